@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lkx::common {
+
+// The one way a double becomes text in messages, text forms and stored texts: the shortest
+// decimal that reads back as the same double, always with a fraction ("100.0"), plain from
+// 0.001 up to below 10,000,000 and as mantissa and exponent otherwise ("1.0E-4", "1.5E7").
+// Locale-free: the process locale (which Qt changes) never affects it.
+std::string formatDouble(double value);
+
+// Plain decimal integer, a leading minus for negatives, no grouping.
+std::string formatInt(long long value);
+
+// Locale-free parse of a whole string as a double ("1.5", "-2", "1e3"); nullopt when any
+// character is left over or the text is empty. Non-finite results are refused.
+std::optional<double> parseDouble(std::string_view text);
+
+// Locale-free parse of a whole string as a signed 64-bit integer.
+std::optional<long long> parseInt(std::string_view text);
+
+} // namespace lkx::common

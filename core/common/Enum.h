@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <ostream>
+#include <concepts>
+#include <string_view>
+#include <type_traits>
+
+// Closed vocabularies that travel by entry name. LKX_ENUM(Name, A, B, C) declares
+// `enum class Name { A, B, C }` and makes its entry names known to the helpers below
+// (declaration order is the natural order; names are case-sensitive).
+#define LKX_ENUM(Name, ...)                                                                        \
+    enum class Name { __VA_ARGS__ };                                                               \
+    [[maybe_unused]] constexpr std::string_view lkxEnumSpelling(Name*) { return #__VA_ARGS__; }     \
+    [[maybe_unused]] constexpr std::string_view lkxEnumTypeName(Name*) { return #Name; }          \
+    inline std::ostream& operator<<(std::ostream& os, Name v) { return os << ::lkx::common::enumName(v); }
+
+namespace lkx::common {
+
+template <class E>
+concept NamedEnum = std::is_enum_v<E> && requires(E* e) {
+    { lkxEnumSpelling(e) } -> std::convertible_to<std::string_view>;
+};
+
+namespace detail {
+
+constexpr bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+constexpr std::size_t countEntries(std::string_view s)
+{
+    std::size_t n = 1;
+    for (char c : s)
+        if (c == ',')
+            ++n;
+    return n;
+}
+
+template <class E>
+constexpr auto splitNames()
+{
+    constexpr std::string_view spelling = lkxEnumSpelling(static_cast<E*>(nullptr));
+    std::array<std::string_view, countEntries(spelling)> names{};
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        std::size_t end = spelling.find(',', start);
+        if (end == std::string_view::npos)
+            end = spelling.size();
+        std::size_t b = start;
+        std::size_t e = end;
+        while (b < e && isSpace(spelling[b]))
+            ++b;
+        while (e > b && isSpace(spelling[e - 1]))
+            --e;
+        names[i] = spelling.substr(b, e - b);
+        start = end + 1;
+    }
+    return names;
+}
+
+template <class E>
+inline constexpr auto kEnumNames = splitNames<E>();
+
+} // namespace detail
+
+// All entries in declaration order.
+template <NamedEnum E>
+constexpr auto enumValues()
+{
+    constexpr auto& names = detail::kEnumNames<E>;
+    std::array<E, names.size()> values{};
+    for (std::size_t i = 0; i < names.size(); ++i)
+        values[i] = static_cast<E>(i);
+    return values;
+}
+
+template <NamedEnum E>
+constexpr std::string_view enumName(E value)
+{
+    const auto index = static_cast<std::size_t>(value);
+    const auto& names = detail::kEnumNames<E>;
+    return index < names.size() ? names[index] : std::string_view("?");
+}
+
+template <NamedEnum E>
+constexpr std::optional<E> enumFromName(std::string_view name)
+{
+    const auto& names = detail::kEnumNames<E>;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name)
+            return static_cast<E>(i);
+    return std::nullopt;
+}
+
+template <NamedEnum E>
+constexpr std::string_view enumTypeName()
+{
+    return lkxEnumTypeName(static_cast<E*>(nullptr));
+}
+
+} // namespace lkx::common

@@ -1,0 +1,275 @@
+#pragma once
+
+// Value records: a plain aggregate plus one declared field list that drives equality,
+// hash, text form and JSON, so the four never drift apart.
+//
+//   struct FifoAllocation {
+//       FifoSourceType sourceType{};
+//       double fee = 0.0;   // the member initializer is the default; give every member one ({})
+//       static constexpr std::string_view kTypeName = "FifoAllocation";
+//       static constexpr auto fields() {
+//           return std::tuple{lkx::common::required("sourceType", &FifoAllocation::sourceType),
+//                             lkx::common::field("fee", &FifoAllocation::fee)};
+//       }
+//       LKX_RECORD(FifoAllocation)
+//   };
+//
+// Doubles compare by bit pattern (0.0 and -0.0 differ, every NaN equals every NaN).
+
+#include "core/common/DoubleText.h"
+#include "core/common/Enum.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+namespace lkx::common {
+
+template <class R, class T>
+struct Field {
+    std::string_view name;
+    T R::*member;
+    bool required;
+};
+
+// A field that has no default: always written, must be present when read.
+template <class R, class T>
+constexpr Field<R, T> required(std::string_view name, T R::*member)
+{
+    return {name, member, true};
+}
+
+// A field whose default is the member initializer of the record.
+template <class R, class T>
+constexpr Field<R, T> field(std::string_view name, T R::*member)
+{
+    return {name, member, false};
+}
+
+template <class R>
+concept Record = requires {
+    { R::kTypeName } -> std::convertible_to<std::string_view>;
+    R::fields();
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+template <class T>
+struct IsVector : std::false_type {};
+template <class T, class A>
+struct IsVector<std::vector<T, A>> : std::true_type {};
+
+template <class T>
+struct IsMap : std::false_type {};
+template <class K, class V, class C, class A>
+struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+
+// ---- equality --------------------------------------------------------------
+
+inline std::uint64_t doubleBits(double v)
+{
+    // One pattern for every NaN so that NaN equals NaN and hashes alike.
+    if (std::isnan(v))
+        return 0x7ff8000000000000ULL;
+    return std::bit_cast<std::uint64_t>(v);
+}
+
+template <class T>
+bool valueEquals(const T& a, const T& b);
+
+template <Record R>
+bool recordEquals(const R& a, const R& b)
+{
+    return std::apply(
+        [&](const auto&... f) { return (valueEquals(a.*(f.member), b.*(f.member)) && ...); }, R::fields());
+}
+
+template <class T>
+bool valueEquals(const T& a, const T& b)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return doubleBits(a) == doubleBits(b);
+    } else if constexpr (IsOptional<T>::value) {
+        if (a.has_value() != b.has_value())
+            return false;
+        return !a.has_value() || valueEquals(*a, *b);
+    } else if constexpr (IsVector<T>::value) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!valueEquals(a[i], b[i]))
+                return false;
+        return true;
+    } else if constexpr (IsMap<T>::value) {
+        if (a.size() != b.size())
+            return false;
+        auto ib = b.begin();
+        for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
+            if (!(ia->first == ib->first) || !valueEquals(ia->second, ib->second))
+                return false;
+        return true;
+    } else if constexpr (Record<T>) {
+        return recordEquals(a, b);
+    } else {
+        return a == b;
+    }
+}
+
+// ---- hash ------------------------------------------------------------------
+
+inline std::size_t hashCombine(std::size_t seed, std::size_t h)
+{
+    return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+template <class T>
+std::size_t valueHash(const T& v);
+
+template <Record R>
+std::size_t recordHash(const R& r)
+{
+    std::size_t seed = std::hash<std::string_view>{}(R::kTypeName);
+    std::apply([&](const auto&... f) { ((seed = hashCombine(seed, valueHash(r.*(f.member)))), ...); },
+               R::fields());
+    return seed;
+}
+
+template <class T>
+std::size_t valueHash(const T& v)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        return std::hash<std::uint64_t>{}(doubleBits(v));
+    } else if constexpr (IsOptional<T>::value) {
+        return v.has_value() ? hashCombine(1, valueHash(*v)) : 0x51ed27ULL;
+    } else if constexpr (IsVector<T>::value) {
+        std::size_t seed = v.size();
+        for (const auto& e : v)
+            seed = hashCombine(seed, valueHash(e));
+        return seed;
+    } else if constexpr (IsMap<T>::value) {
+        std::size_t seed = v.size();
+        for (const auto& [k, e] : v)
+            seed = hashCombine(hashCombine(seed, valueHash(k)), valueHash(e));
+        return seed;
+    } else if constexpr (Record<T>) {
+        return recordHash(v);
+    } else if constexpr (std::is_enum_v<T>) {
+        return std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(v));
+    } else {
+        return std::hash<T>{}(v);
+    }
+}
+
+// ---- text form -------------------------------------------------------------
+
+template <class T>
+void appendValueText(std::string& out, const T& v);
+
+template <Record R>
+std::string recordText(const R& r)
+{
+    std::string out(R::kTypeName);
+    out.push_back('(');
+    bool first = true;
+    std::apply(
+        [&](const auto&... f) {
+            (
+                [&] {
+                    if (!first)
+                        out += ", ";
+                    first = false;
+                    out += f.name;
+                    out.push_back('=');
+                    appendValueText(out, r.*(f.member));
+                }(),
+                ...);
+        },
+        R::fields());
+    out.push_back(')');
+    return out;
+}
+
+template <class T>
+void appendValueText(std::string& out, const T& v)
+{
+    if constexpr (std::is_same_v<T, double>) {
+        out += formatDouble(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += v ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        out += v;
+    } else if constexpr (IsOptional<T>::value) {
+        if (v)
+            appendValueText(out, *v);
+        else
+            out += "null";
+    } else if constexpr (IsVector<T>::value) {
+        out.push_back('[');
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            if (i)
+                out += ", ";
+            appendValueText(out, v[i]);
+        }
+        out.push_back(']');
+    } else if constexpr (IsMap<T>::value) {
+        out.push_back('{');
+        bool first = true;
+        for (const auto& [k, e] : v) {
+            if (!first)
+                out += ", ";
+            first = false;
+            appendValueText(out, k);
+            out.push_back('=');
+            appendValueText(out, e);
+        }
+        out.push_back('}');
+    } else if constexpr (Record<T>) {
+        out += recordText(v);
+    } else if constexpr (NamedEnum<T>) {
+        out += enumName(v);
+    } else if constexpr (std::is_integral_v<T>) {
+        out += formatInt(static_cast<long long>(v));
+    } else {
+        static_assert(sizeof(T) == 0, "no text form for this field type");
+    }
+}
+
+template <class T>
+std::string valueText(const T& v)
+{
+    std::string out;
+    appendValueText(out, v);
+    return out;
+}
+
+struct RecordHash {
+    template <Record R>
+    std::size_t operator()(const R& r) const
+    {
+        return recordHash(r);
+    }
+};
+
+} // namespace lkx::common
+
+template <lkx::common::Record R>
+struct std::hash<R> {
+    std::size_t operator()(const R& r) const { return lkx::common::recordHash(r); }
+};
+
+// Equality, text form and stream output (for test failure messages) from the field list.
+#define LKX_RECORD(Type)                                                                           \
+    friend bool operator==(const Type& a, const Type& b) { return ::lkx::common::recordEquals(a, b); } \
+    std::string toString() const { return ::lkx::common::recordText(*this); }                      \
+    friend std::ostream& operator<<(std::ostream& os, const Type& r) { return os << r.toString(); }

@@ -1,0 +1,36 @@
+#include "core/common/Days.h"
+#include "core/common/Uuid.h"
+
+#include <gtest/gtest.h>
+
+using namespace lkx::common;
+
+TEST(Days, ChinaDayTurnsAtSixteenHundredUtc)
+{
+    struct Case {
+        std::int64_t ms;
+        std::int64_t chinaDay;
+        std::int64_t utcDay;
+    } cases[] = {
+        {0, 0, 0},
+        {16LL * 3'600'000 - 1, 0, 0},
+        {16LL * 3'600'000, 1, 0},
+        {-1, 0, -1},
+        {-8LL * 3'600'000, 0, -1},
+        {-8LL * 3'600'000 - 1, -1, -1},
+        {1'734'393'600'000LL, 20074, 20074}, // 2024-12-17 00:00 UTC = 08:00 Beijing
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(chinaEpochDay(c.ms), c.chinaDay) << c.ms;
+        EXPECT_EQ(utcEpochDay(c.ms), c.utcDay) << c.ms;
+    }
+}
+
+TEST(Uuid, AcceptsOnlyCanonicalLowerCase)
+{
+    EXPECT_TRUE(isUuid("123e4567-e89b-12d3-a456-426614174000"));
+    EXPECT_FALSE(isUuid("123E4567-E89B-12D3-A456-426614174000"));
+    EXPECT_FALSE(isUuid("123e4567e89b12d3a456426614174000"));
+    EXPECT_FALSE(isUuid("123e4567-e89b-12d3-a456-42661417400|"));
+    EXPECT_FALSE(isUuid(""));
+}

@@ -1,0 +1,17 @@
+#include "core/marketdata/QuoteKey.h"
+
+#include "core/marketdata/UnicodeText.h"
+
+#include <stdexcept>
+
+namespace lkx::marketdata {
+
+QuoteKey buildQuoteKey(QuoteKind kind, std::string_view providerKey)
+{
+    std::string trimmed = trimWhiteSpace(providerKey);
+    if (trimmed.empty())
+        throw std::logic_error("providerKey must not be blank");
+    return QuoteKey{kind, std::move(trimmed)};
+}
+
+} // namespace lkx::marketdata

@@ -1,0 +1,480 @@
+#include "core/ledger/FifoAllocator.h"
+
+#include "core/common/DoubleText.h"
+#include "core/ledger/FeeCalculator.h"
+#include "core/ledger/LedgerError.h"
+#include "core/ledger/LedgerRounding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace lkx::ledger {
+
+namespace {
+
+using common::formatDouble;
+using common::formatInt;
+
+bool isBlank(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
+}
+
+std::string_view drawKey(const FifoSourceBatch& b)
+{
+    return isBlank(b.id) ? std::string_view(b.sourceId) : std::string_view(b.id);
+}
+
+// Undated batches first, then by confirmation day, creation instant and id.
+bool drawsBefore(const FifoSourceBatch& a, const FifoSourceBatch& b)
+{
+    if (a.confirmationDate != b.confirmationDate) {
+        if (!a.confirmationDate)
+            return true;
+        if (!b.confirmationDate)
+            return false;
+        return *a.confirmationDate < *b.confirmationDate;
+    }
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return drawKey(a) < drawKey(b);
+}
+
+// Dated sells first, an undated sell after every dated one.
+bool sellAppliedBefore(const FundTransaction& a, const FundTransaction& b)
+{
+    if (a.confirmationDate != b.confirmationDate) {
+        if (!a.confirmationDate)
+            return false;
+        if (!b.confirmationDate)
+            return true;
+        return *a.confirmationDate < *b.confirmationDate;
+    }
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return a.id < b.id;
+}
+
+// Counted inclusively: a batch confirmed on the sell's own day has held 1 day; never negative.
+std::optional<std::int64_t> holdingDays(std::optional<std::int64_t> batchDate, std::optional<std::int64_t> sellDate)
+{
+    if (!batchDate || !sellDate)
+        return std::nullopt;
+    std::int64_t diff = 0;
+    if (__builtin_sub_overflow(*sellDate, *batchDate, &diff))
+        return *sellDate > *batchDate ? std::numeric_limits<std::int64_t>::max() : 0;
+    if (diff < 0)
+        return 0;
+    if (diff == std::numeric_limits<std::int64_t>::max())
+        return diff;
+    return diff + 1;
+}
+
+LedgerError sellExceeds(double sellShares, double available)
+{
+    return LedgerError::oversold("sellShares=" + formatDouble(sellShares) + " exceeds available=" +
+                                 formatDouble(available));
+}
+
+LedgerError sourceExceeds(const std::string& sourceId, double consumed, double shares)
+{
+    return LedgerError::oversold("FIFO source " + sourceId + " consumed=" + formatDouble(consumed) +
+                                 " exceeds shares=" + formatDouble(shares));
+}
+
+// Slices of one sell over candidates already in drawing order (with more than the epsilon each),
+// the rounding residue put on the last slice.
+std::vector<FifoAllocation> drawSlices(const std::vector<const FifoSourceBatch*>& candidates, double sellShares,
+                                       double nav, std::optional<std::int64_t> sellDate,
+                                       const std::vector<RedemptionFeeRule>& feeRules)
+{
+    std::vector<FifoAllocation> slices;
+    double remaining = sellShares;
+    for (const FifoSourceBatch* batch : candidates) {
+        if (!(remaining > kShareEpsilon))
+            break;
+        const double take = std::min(batch->shares, remaining);
+        const auto days = holdingDays(batch->confirmationDate, sellDate);
+        std::optional<RedemptionFeeRule> band;
+        if (days)
+            band = FeeCalculator::resolveRedemptionRule(feeRules, *days);
+        FifoAllocation slice;
+        slice.sourceType = batch->sourceType;
+        slice.sourceId = batch->sourceId;
+        slice.shares = LedgerRounding::shares(take);
+        slice.confirmationDate = batch->confirmationDate;
+        slice.holdingDays = days;
+        if (band) {
+            slice.feeRule = FifoAllocator::feeRuleText(*band);
+            slice.fee = LedgerRounding::money(FeeCalculator::redemptionFee(*band, take, nav));
+        }
+        slices.push_back(std::move(slice));
+        remaining -= take;
+    }
+    if (!slices.empty()) {
+        double sum = 0.0;
+        for (const auto& s : slices)
+            sum += s.shares;
+        if (std::fabs(sum - sellShares) > kShareEpsilon)
+            slices.back().shares = LedgerRounding::shares(slices.back().shares + sellShares - sum);
+    }
+    return slices;
+}
+
+// Puts a total fee on the slices in drawing order: each slice keeps its band fee while the total
+// still covers it, and the last slice takes what is left, so the slices always add up to the
+// total (none below 0).
+void spreadTotalFee(std::vector<FifoAllocation>& slices, double total)
+{
+    if (slices.empty())
+        return;
+    double left = total;
+    double others = 0.0;
+    for (std::size_t i = 0; i + 1 < slices.size(); ++i) {
+        double fee = slices[i].fee;
+        if (!(fee <= left))
+            fee = std::max(left, 0.0);
+        slices[i].fee = fee;
+        others += fee;
+        left = LedgerRounding::money(left - fee);
+    }
+    const double last = LedgerRounding::money(total - others);
+    slices.back().fee = last < 0.0 ? 0.0 : last;
+}
+
+// The batch list that availableBatches walks the cycle's sells over. It keeps every batch in its
+// list position with a live flag and one drawing order sorted once, so each sell costs the size
+// of what it touches instead of a pass over (and a sort of) the whole list. Results equal those
+// of rebuilding the list with remainingBatches after every sell.
+class BatchBook {
+public:
+    explicit BatchBook(std::vector<FifoSourceBatch> batches)
+        : batches_(std::move(batches)), live_(batches_.size(), 1), nextSame_(batches_.size(), kNone)
+    {
+        firstBySource_.reserve(batches_.size());
+        std::vector<std::size_t> lastBySource(batches_.size(), kNone);
+        for (std::size_t i = 0; i < batches_.size(); ++i) {
+            auto [it, inserted] = firstBySource_.try_emplace(batches_[i].sourceId, i);
+            if (!inserted) {
+                std::size_t tail = it->second;
+                while (nextSame_[tail] != kNone)
+                    tail = nextSame_[tail];
+                nextSame_[tail] = i;
+            }
+        }
+        order_.resize(batches_.size());
+        for (std::size_t i = 0; i < order_.size(); ++i)
+            order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(),
+                         [&](std::size_t a, std::size_t b) { return drawsBefore(batches_[a], batches_[b]); });
+        recount();
+    }
+
+    // Applies a sell's stored slices.
+    void consume(const std::vector<FifoAllocation>& slices)
+    {
+        // Per-source sums in slice order, as remainingBatches adds them up.
+        std::vector<std::pair<std::string_view, double>> sums;
+        std::unordered_map<std::string_view, std::size_t> sumIndex;
+        const bool indexed = slices.size() > 16;
+        for (const auto& slice : slices) {
+            std::size_t at = find(sums, sumIndex, indexed, slice.sourceId);
+            if (at == kNone) {
+                at = sums.size();
+                sums.emplace_back(slice.sourceId, 0.0);
+                if (indexed)
+                    sumIndex.emplace(slice.sourceId, at);
+            }
+            sums[at].second += slice.shares;
+        }
+
+        if (!normalized_) {
+            // The first sell turns the list into remainingBatches' form: every batch checked and
+            // rounded, the emptied ones dropped.
+            std::vector<char> matched(sums.size(), 0);
+            std::vector<double> next(batches_.size());
+            for (std::size_t i = 0; i < batches_.size(); ++i) {
+                double consumed = 0.0;
+                const std::size_t k = find(sums, sumIndex, indexed, batches_[i].sourceId);
+                if (k != kNone) {
+                    consumed = sums[k].second;
+                    matched[k] = 1;
+                }
+                if (consumed > batches_[i].shares + kShareEpsilon)
+                    throw sourceExceeds(batches_[i].sourceId, consumed, batches_[i].shares);
+                next[i] = LedgerRounding::shares(std::max(batches_[i].shares - consumed, 0.0));
+            }
+            for (std::size_t k = 0; k < sums.size(); ++k)
+                if (!matched[k] && sums[k].second > kShareEpsilon)
+                    throw sourceExceeds(std::string(sums[k].first), sums[k].second, 0.0);
+            for (std::size_t i = 0; i < batches_.size(); ++i) {
+                batches_[i].shares = next[i];
+                live_[i] = next[i] > kShareEpsilon;
+            }
+            normalized_ = true;
+            recount();
+            return;
+        }
+
+        std::vector<std::pair<std::size_t, double>> touched;
+        std::vector<std::size_t> missing;
+        for (std::size_t k = 0; k < sums.size(); ++k) {
+            bool found = false;
+            auto it = firstBySource_.find(sums[k].first);
+            for (std::size_t i = it == firstBySource_.end() ? kNone : it->second; i != kNone; i = nextSame_[i]) {
+                if (live_[i]) {
+                    touched.emplace_back(i, sums[k].second);
+                    found = true;
+                }
+            }
+            if (!found)
+                missing.push_back(k);
+        }
+        std::sort(touched.begin(), touched.end());
+        for (const auto& [i, consumed] : touched)
+            if (consumed > batches_[i].shares + kShareEpsilon)
+                throw sourceExceeds(batches_[i].sourceId, consumed, batches_[i].shares);
+        // A used-up batch holds nothing: a slice that still takes from it (or from a batch that
+        // never existed) spends shares twice.
+        for (std::size_t k : missing)
+            if (sums[k].second > kShareEpsilon)
+                throw sourceExceeds(std::string(sums[k].first), sums[k].second, 0.0);
+        for (const auto& [i, consumed] : touched) {
+            const double before = batches_[i].shares;
+            const double after = LedgerRounding::shares(std::max(before - consumed, 0.0));
+            batches_[i].shares = after;
+            running_ += after - before;
+            if (!(after > kShareEpsilon)) {
+                live_[i] = 0;
+                runningAbs_ -= std::fabs(before);
+            } else {
+                runningAbs_ += std::fabs(after) - std::fabs(before);
+            }
+        }
+    }
+
+    // FIFO slices of a sell that carries none; only their shares matter here.
+    std::vector<FifoAllocation> draw(double sellShares, double nav, std::optional<std::int64_t> sellDate) const
+    {
+        // The running total drifts from a fresh left-to-right sum by far less than the margin;
+        // near the limit the exact sum decides, so the verdict and its message match allocate's.
+        const double margin = 1e-6 * std::max(1.0, runningAbs_);
+        if (!(sellShares <= running_ - margin)) {
+            const double available = exactAvailable();
+            if (sellShares > available + kShareEpsilon)
+                throw sellExceeds(sellShares, available);
+        }
+        while (cursor_ < order_.size() && !isCandidate(order_[cursor_]))
+            ++cursor_;
+        std::vector<const FifoSourceBatch*> drawn;
+        double remaining = sellShares;
+        for (std::size_t j = cursor_; j < order_.size(); ++j) {
+            if (!(remaining > kShareEpsilon))
+                break;
+            const std::size_t i = order_[j];
+            if (!isCandidate(i))
+                continue;
+            drawn.push_back(&batches_[i]);
+            remaining -= std::min(batches_[i].shares, remaining);
+        }
+        static const std::vector<RedemptionFeeRule> noRules;
+        return drawSlices(drawn, sellShares, nav, sellDate, noRules);
+    }
+
+    std::vector<FifoSourceBatch> result() &&
+    {
+        std::vector<FifoSourceBatch> out;
+        out.reserve(batches_.size());
+        for (std::size_t i = 0; i < batches_.size(); ++i)
+            if (live_[i])
+                out.push_back(std::move(batches_[i]));
+        return out;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Small sells are looked up by a scan, large ones through the index.
+    static std::size_t find(const std::vector<std::pair<std::string_view, double>>& sums,
+                            const std::unordered_map<std::string_view, std::size_t>& index, bool indexed,
+                            std::string_view sourceId)
+    {
+        if (indexed) {
+            auto it = index.find(sourceId);
+            return it == index.end() ? kNone : it->second;
+        }
+        for (std::size_t k = 0; k < sums.size(); ++k)
+            if (sums[k].first == sourceId)
+                return k;
+        return kNone;
+    }
+
+    bool isCandidate(std::size_t i) const { return live_[i] && batches_[i].shares > kShareEpsilon; }
+
+    double exactAvailable() const
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < batches_.size(); ++i)
+            if (live_[i])
+                sum += batches_[i].shares;
+        return sum;
+    }
+
+    void recount()
+    {
+        running_ = exactAvailable();
+        runningAbs_ = 0.0;
+        for (std::size_t i = 0; i < batches_.size(); ++i)
+            if (live_[i])
+                runningAbs_ += std::fabs(batches_[i].shares);
+    }
+
+    std::vector<FifoSourceBatch> batches_;
+    std::vector<char> live_;
+    std::vector<std::size_t> nextSame_;
+    std::unordered_map<std::string_view, std::size_t> firstBySource_;
+    std::vector<std::size_t> order_;
+    mutable std::size_t cursor_ = 0;
+    bool normalized_ = false;
+    double running_ = 0.0;
+    double runningAbs_ = 0.0;
+};
+
+} // namespace
+
+std::string FifoAllocator::feeRuleText(const RedemptionFeeRule& rule)
+{
+    std::string text = "≥" + formatInt(rule.minHoldingDays) + "d";
+    text += ' ';
+    if (rule.maxHoldingDays)
+        text += "<" + formatInt(*rule.maxHoldingDays) + "d";
+    text += ' ';
+    if (rule.percent && rule.fixedFee)
+        text += formatDouble(*rule.percent) + "% 或 " + formatDouble(*rule.fixedFee) + "元（取大）";
+    else if (rule.percent)
+        text += formatDouble(*rule.percent) + "%";
+    else if (rule.fixedFee)
+        text += "固定 " + formatDouble(*rule.fixedFee) + "元";
+    else
+        text += "-";
+    const auto first = text.find_first_not_of(' ');
+    const auto last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+SellAllocationResult FifoAllocator::allocate(const FifoAllocationInput& input)
+{
+    double available = 0.0;
+    for (const auto& b : input.batches)
+        available += b.shares;
+    if (input.sellShares > available + kShareEpsilon)
+        throw sellExceeds(input.sellShares, available);
+
+    std::vector<const FifoSourceBatch*> candidates;
+    candidates.reserve(input.batches.size());
+    for (const auto& b : input.batches)
+        if (b.shares > kShareEpsilon)
+            candidates.push_back(&b);
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const FifoSourceBatch* a, const FifoSourceBatch* b) { return drawsBefore(*a, *b); });
+
+    SellAllocationResult result;
+    result.allocations =
+        drawSlices(candidates, input.sellShares, input.nav, input.sellConfirmationDate, input.feeRules);
+    result.totalGrossRedemption = LedgerRounding::money(input.sellShares * input.nav);
+
+    result.canReliablyEstimateFee =
+        !input.feeRules.empty() && std::all_of(result.allocations.begin(), result.allocations.end(),
+                                               [](const FifoAllocation& a) { return a.holdingDays && a.feeRule; });
+    if (result.canReliablyEstimateFee) {
+        double sum = 0.0;
+        for (const auto& a : result.allocations)
+            sum += a.fee;
+        result.suggestedTotalFee = LedgerRounding::money(sum);
+    }
+
+    if (input.userConfirmedFee) {
+        const double total = LedgerRounding::money(*input.userConfirmedFee);
+        spreadTotalFee(result.allocations, total);
+        result.totalFee = total;
+        result.feeSource = FeeSource::USER_CONFIRMED;
+    } else if (result.suggestedTotalFee && input.acceptSystemEstimate) {
+        spreadTotalFee(result.allocations, *result.suggestedTotalFee);
+        result.totalFee = result.suggestedTotalFee;
+        result.feeSource = FeeSource::SYSTEM_ACCEPTED;
+    }
+    return result;
+}
+
+std::vector<FifoSourceBatch> FifoAllocator::remainingBatches(const std::vector<FifoSourceBatch>& batches,
+                                                             const std::vector<FifoAllocation>& consumedAllocations)
+{
+    std::vector<std::pair<std::string_view, double>> sums;
+    std::unordered_map<std::string_view, std::size_t> index;
+    for (const auto& a : consumedAllocations) {
+        auto [it, inserted] = index.try_emplace(a.sourceId, sums.size());
+        if (inserted)
+            sums.emplace_back(a.sourceId, 0.0);
+        sums[it->second].second += a.shares;
+    }
+    std::vector<char> matched(sums.size(), 0);
+    std::vector<FifoSourceBatch> out;
+    out.reserve(batches.size());
+    for (const auto& b : batches) {
+        double consumed = 0.0;
+        if (auto it = index.find(b.sourceId); it != index.end()) {
+            consumed = sums[it->second].second;
+            matched[it->second] = 1;
+        }
+        if (consumed > b.shares + kShareEpsilon)
+            throw sourceExceeds(b.sourceId, consumed, b.shares);
+        FifoSourceBatch next = b;
+        next.shares = LedgerRounding::shares(std::max(b.shares - consumed, 0.0));
+        if (next.shares > kShareEpsilon)
+            out.push_back(std::move(next));
+    }
+    for (std::size_t k = 0; k < sums.size(); ++k)
+        if (!matched[k] && sums[k].second > kShareEpsilon)
+            throw sourceExceeds(std::string(sums[k].first), sums[k].second, 0.0);
+    return out;
+}
+
+std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionCycle& cycle,
+                                                             const std::vector<FundTransaction>& transactions)
+{
+    std::vector<FifoSourceBatch> batches;
+    if (cycle.openingShares > kShareEpsilon)
+        batches.push_back({cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt,
+                           cycle.id});
+    std::vector<const FundTransaction*> sells;
+    for (const auto& tx : transactions) {
+        if (tx.isDeleted())
+            continue;
+        if (tx.type == LedgerTransactionType::BUY && tx.shares)
+            batches.push_back({tx.id, FifoSourceType::BUY, *tx.shares, tx.confirmationDate, tx.createdAt, tx.id});
+        else if (tx.type == LedgerTransactionType::DIVIDEND_REINVEST && tx.addedShares)
+            batches.push_back(
+                {tx.id, FifoSourceType::REINVEST, *tx.addedShares, tx.confirmationDate, tx.createdAt, tx.id});
+        else if (tx.type == LedgerTransactionType::SELL)
+            sells.push_back(&tx);
+    }
+    std::stable_sort(sells.begin(), sells.end(),
+                     [](const FundTransaction* a, const FundTransaction* b) { return sellAppliedBefore(*a, *b); });
+
+    BatchBook book(std::move(batches));
+    for (const FundTransaction* sell : sells) {
+        if (!sell->fifoAllocations.empty()) {
+            book.consume(sell->fifoAllocations);
+        } else if (sell->shares) {
+            book.consume(book.draw(*sell->shares, sell->confirmedNav.value_or(1.0), sell->confirmationDate));
+        }
+    }
+    return std::move(book).result();
+}
+
+} // namespace lkx::ledger

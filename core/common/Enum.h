@@ -17,6 +17,19 @@
     [[maybe_unused]] constexpr std::string_view lkxEnumTypeName(Name*) { return #Name; }          \
     inline std::ostream& operator<<(std::ostream& os, Name v) { return os << ::lkx::common::enumName(v); }
 
+// Entries whose wire names differ from their entry names:
+//   LKX_ENUM(TrendPeriod, INTRADAY, DAY_K)
+//   LKX_SERIAL_NAMES(TrendPeriod, "INTRADAY", "dayK")
+// JSON then reads and writes exactly the serial names; the text form keeps the entry names.
+#define LKX_SERIAL_NAMES(Name, ...)                                                                \
+    [[maybe_unused]] constexpr auto lkxSerialNames(Name*)                                          \
+    {                                                                                              \
+        return std::to_array<std::string_view>({__VA_ARGS__});                                     \
+    }                                                                                              \
+    static_assert(lkxSerialNames(static_cast<Name*>(nullptr)).size() ==                            \
+                      ::lkx::common::enumValues<Name>().size(),                                    \
+                  "one serial name per entry");
+
 namespace lkx::common {
 
 template <class E>
@@ -97,6 +110,37 @@ template <NamedEnum E>
 constexpr std::string_view enumTypeName()
 {
     return lkxEnumTypeName(static_cast<E*>(nullptr));
+}
+
+template <class E>
+concept SerialNamedEnum = NamedEnum<E> && requires(E* e) { lkxSerialNames(e); };
+
+// The wire name of an entry: its serial name when the enumeration declares them, else its entry name.
+template <NamedEnum E>
+constexpr std::string_view serialName(E value)
+{
+    if constexpr (SerialNamedEnum<E>) {
+        constexpr auto names = lkxSerialNames(static_cast<E*>(nullptr));
+        const auto index = static_cast<std::size_t>(value);
+        return index < names.size() ? names[index] : std::string_view("?");
+    } else {
+        return enumName(value);
+    }
+}
+
+// Exact match of the wire name only.
+template <NamedEnum E>
+constexpr std::optional<E> fromSerialName(std::string_view name)
+{
+    if constexpr (SerialNamedEnum<E>) {
+        constexpr auto names = lkxSerialNames(static_cast<E*>(nullptr));
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return static_cast<E>(i);
+        return std::nullopt;
+    } else {
+        return enumFromName<E>(name);
+    }
 }
 
 } // namespace lkx::common

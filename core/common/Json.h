@@ -5,6 +5,13 @@
 // (a double only when it is not +0.0, so -0.0 is written) unless defaults are written;
 // missing keys read as defaults; null only for optional fields; enums by exact entry name.
 //
+// Extension points: enumerations with LKX_SERIAL_NAMES travel by their serial names; a field
+// declared with codecField<Codec> goes through its codec; a value type of its own provides
+//   Json lkxToJson(const T&);                                       // found by ADL
+//   void lkxFromJson(const Json&, T&, std::string_view fieldName);  // throws JsonDecodeError
+// A non-finite number met while reading (1e999) leaves an optional number absent and fails any
+// other field; one met while writing is a JsonEncodeError.
+//
 // Include this only in .cpp files: nlohmann/json.hpp is heavy to compile.
 
 #include "core/common/Record.h"
@@ -43,6 +50,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+template <class F>
+concept HasCodec = requires { typename F::codec; };
+
+template <class T>
+concept JsonValueType = requires(const T& v, T& out, const Json& j) {
+    { lkxToJson(v) } -> std::convertible_to<Json>;
+    lkxFromJson(j, out, std::string_view());
+};
+
 template <class T>
 Json encodeValue(const T& v, const JsonWriteOptions& opts);
 
@@ -60,12 +76,18 @@ Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
                 [&] {
                     const auto& value = r.*(f.member);
                     using T = std::remove_cvref_t<decltype(value)>;
+                    using F = std::remove_cvref_t<decltype(f)>;
                     if (f.required || opts.encodeDefaults || !valueEquals(value, defaults.*(f.member))) {
                         if constexpr (IsOptional<T>::value) {
-                            obj[std::string(f.name)] = value ? encodeValue(*value, opts) : Json(nullptr);
-                        } else {
-                            obj[std::string(f.name)] = encodeValue(value, opts);
+                            if (!value) {
+                                obj[std::string(f.name)] = Json(nullptr);
+                                return;
+                            }
                         }
+                        if constexpr (HasCodec<F>)
+                            obj[std::string(f.name)] = F::codec::encode(value);
+                        else
+                            obj[std::string(f.name)] = encodeValue(value, opts);
                     }
                 }(),
                 ...);
@@ -85,12 +107,17 @@ void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
         [&](const auto&... f) {
             (
                 [&] {
+                    using F = std::remove_cvref_t<decltype(f)>;
                     auto& slot = out.*(f.member);
                     using T = std::remove_cvref_t<decltype(slot)>;
                     auto it = j.find(std::string(f.name));
                     if (it == j.end()) {
                         if (f.required)
                             missing.push_back(f.name);
+                        return;
+                    }
+                    if constexpr (HasCodec<F>) {
+                        slot = F::codec::decode(*it, f.name);
                         return;
                     }
                     if (it->is_null()) {
@@ -105,9 +132,7 @@ void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
                         }
                     }
                     if constexpr (IsOptional<T>::value) {
-                        typename T::value_type inner{};
-                        decodeValue(*it, inner, opts, f.name);
-                        slot = std::move(inner);
+                        decodeValue(*it, slot, opts, f.name);
                     } else {
                         try {
                             decodeValue(*it, slot, opts, f.name);
@@ -168,7 +193,9 @@ Json encodeValue(const T& v, const JsonWriteOptions& opts)
     } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string> || std::is_integral_v<T>) {
         return Json(v);
     } else if constexpr (NamedEnum<T>) {
-        return Json(std::string(enumName(v)));
+        return Json(std::string(serialName(v)));
+    } else if constexpr (JsonValueType<T>) {
+        return lkxToJson(v);
     } else if constexpr (IsOptional<T>::value) {
         return v ? encodeValue(*v, opts) : Json(nullptr);
     } else if constexpr (IsVector<T>::value) {
@@ -193,12 +220,14 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
 {
     auto fail = [&](std::string_view expected) {
         throw JsonDecodeError("Field '" + std::string(fieldName) + "' expects " + std::string(expected) + ", got " +
-                              j.dump());
+                              j.dump(-1, ' ', false, Json::error_handler_t::replace));
     };
     if constexpr (std::is_same_v<T, double>) {
         if (!j.is_number())
             fail("a number");
         out = j.get<double>();
+        if (!std::isfinite(out))
+            fail("a finite number");
     } else if constexpr (std::is_same_v<T, bool>) {
         if (!j.is_boolean())
             fail("a boolean");
@@ -225,16 +254,22 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
     } else if constexpr (NamedEnum<T>) {
         if (!j.is_string())
             fail(std::string("an entry name of ") + std::string(enumTypeName<T>()));
-        auto e = enumFromName<T>(j.get_ref<const std::string&>());
+        auto e = fromSerialName<T>(j.get_ref<const std::string&>());
         if (!e)
             throw JsonDecodeError(std::string(enumTypeName<T>()) + " does not contain element with name '" +
                                   j.get<std::string>() + "' (field '" + std::string(fieldName) + "')");
         out = *e;
+    } else if constexpr (JsonValueType<T>) {
+        lkxFromJson(j, out, fieldName);
     } else if constexpr (IsOptional<T>::value) {
+        using V = typename T::value_type;
         if (j.is_null()) {
             out.reset();
+        } else if (std::is_same_v<V, double> && j.is_number() && !std::isfinite(j.get<double>())) {
+            // Outside data is hostile: a number without a JSON form reads as no number at all.
+            out.reset();
         } else {
-            typename T::value_type inner{};
+            V inner{};
             decodeValue(j, inner, opts, fieldName);
             out = std::move(inner);
         }
@@ -272,10 +307,16 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
     }
 }
 
+// A value that cannot be written (a non-finite number, text that is not UTF-8) is a JsonEncodeError.
 template <Record R>
 std::string toJsonText(const R& r, const JsonWriteOptions& opts = {})
 {
-    return encodeRecord(r, opts).dump();
+    Json j = encodeRecord(r, opts);
+    try {
+        return j.dump();
+    } catch (const nlohmann::json::exception& e) {
+        throw JsonEncodeError(std::string("Text cannot be written as JSON: ") + e.what());
+    }
 }
 
 // Parses text and decodes a record; malformed JSON is a JsonDecodeError too.

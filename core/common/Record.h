@@ -54,6 +54,20 @@ constexpr Field<R, T> field(std::string_view name, T R::*member)
     return {name, member, false};
 }
 
+// A field whose JSON value is read and written by Codec instead of the default rules:
+//   static Json encode(const T&);                                  // sees present values only
+//   static T decode(const Json& element, std::string_view field);  // sees the element, null included
+template <class R, class T, class Codec>
+struct CodecField : Field<R, T> {
+    using codec = Codec;
+};
+
+template <class Codec, class R, class T>
+constexpr CodecField<R, T, Codec> codecField(std::string_view name, T R::*member)
+{
+    return {{name, member, false}};
+}
+
 template <class R>
 concept Record = requires {
     { R::kTypeName } -> std::convertible_to<std::string_view>;
@@ -240,6 +254,9 @@ void appendValueText(std::string& out, const T& v)
         out += enumName(v);
     } else if constexpr (std::is_integral_v<T>) {
         out += formatInt(static_cast<long long>(v));
+    } else if constexpr (requires { { v.toString() } -> std::convertible_to<std::string>; }) {
+        // Value types of their own (calendar dates, instants) print their text form.
+        out += v.toString();
     } else {
         static_assert(sizeof(T) == 0, "no text form for this field type");
     }

@@ -5,8 +5,8 @@
 // for optional fields, strict names, unknown keys per reader setting, the same error texts) plus:
 // - LocalDate as "yyyy-MM-dd" and Instant as ISO 8601 UTC text, both read strictly;
 // - enumerations with LKX_SERIAL_NAMES by their serial names, others by entry name;
-// - CodecField fields through their codec: `static T decode(const Json&)` sees the element
-//   (null included) and `static Json encode(const T&)` is reached only for present values;
+// - CodecField fields through their codec: `static T decode(const Json&, std::string_view field)`
+//   sees the element (null included); `static Json encode(const T&)` sees only present values;
 // - a non-finite number is never written (JsonEncodeError); one met while reading leaves an
 //   optional number absent and fails any other field.
 // Include only in .cpp files.
@@ -88,7 +88,7 @@ template <common::Record R> void readJsonInto(const Json& j, R& out, const JsonR
                         return;
                     }
                     if constexpr (HasCodec<F>) {
-                        slot = F::codec::decode(*it);
+                        slot = F::codec::decode(*it, f.name);
                         return;
                     }
                     if (it->is_null()) {

@@ -34,7 +34,7 @@
     }                                                                                                                  \
     std::string toString() const                                                                                       \
     {                                                                                                                  \
-        return ::lkx::marketdata::model::recordText(*this);                                                            \
+        return ::lkx::marketdata::model::textForm(*this);                                                              \
     }                                                                                                                  \
     friend std::ostream& operator<<(std::ostream& os, const Type& r)                                                   \
     {                                                                                                                  \
@@ -81,7 +81,7 @@ constexpr CodecField<R, T, Codec> codecField(std::string_view name, T R::*member
 
 template <class T> void appendText(std::string& out, const T& v);
 
-template <common::Record R> std::string recordText(const R& r)
+template <common::Record R> std::string textForm(const R& r)
 {
     std::string out(R::kTypeName);
     out.push_back('(');
@@ -134,7 +134,7 @@ template <class T> void appendText(std::string& out, const T& v)
         }
         out.push_back('}');
     } else if constexpr (common::Record<T>) {
-        out += recordText(v);
+        out += textForm(v);
     } else {
         common::appendValueText(out, v);
     }

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "marketdata/model/SerialForm.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lkx::marketdata::model {
+
+// One official NAV of one date with its daily return (per cent, as the source states it).
+struct NavPoint {
+    std::optional<LocalDate> date{};
+    double nav = 0.0;
+    std::optional<double> dailyReturn{};
+
+    static constexpr std::string_view kTypeName = "NavPoint";
+    static constexpr auto fields()
+    {
+        using common::field;
+        return std::tuple{field("date", &NavPoint::date), field("nav", &NavPoint::nav),
+                          field("dailyReturn", &NavPoint::dailyReturn)};
+    }
+    LKX_MARKETDATA_RECORD(NavPoint)
+};
+
+LKX_ENUM(NavHistorySource, TREND_FULL_HISTORY, LSJZ_PAGINATED, HK_EAST_MONEY_OVERSEAS, HK_DANJUAN)
+
+// What is known about the fund's last NAV before the requested start.
+LKX_ENUM(NavAnchorStatus, PRESENT, PROVEN_ABSENT, INCOMPLETE, NOT_REQUIRED)
+
+// A fund's NAV points over a requested range, with what the answer proves about completeness.
+struct NavHistoryRangeResult {
+    std::string code{};
+    std::vector<NavPoint> points{};
+    std::optional<LocalDate> requestedFrom{};
+    std::optional<LocalDate> requestedTo{};
+    std::optional<LocalDate> completeFrom{};
+    std::optional<LocalDate> completeThrough{};
+    bool isAuthoritativeComplete = false;
+    std::optional<NavHistorySource> source{};
+    std::int64_t fetchedAtMs = 0;
+    std::optional<NavPoint> anchorPoint{};
+    NavAnchorStatus anchorStatus = NavAnchorStatus::NOT_REQUIRED;
+
+    static constexpr std::string_view kTypeName = "NavHistoryRangeResult";
+    static constexpr auto fields()
+    {
+        using common::field;
+        using common::required;
+        using R = NavHistoryRangeResult;
+        return std::tuple{required("code", &R::code),
+                          required("points", &R::points),
+                          field("requestedFrom", &R::requestedFrom),
+                          field("requestedTo", &R::requestedTo),
+                          field("completeFrom", &R::completeFrom),
+                          field("completeThrough", &R::completeThrough),
+                          field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
+                          field("source", &R::source),
+                          required("fetchedAtMs", &R::fetchedAtMs),
+                          field("anchorPoint", &R::anchorPoint),
+                          field("anchorStatus", &R::anchorStatus)};
+    }
+    LKX_MARKETDATA_RECORD(NavHistoryRangeResult)
+};
+
+} // namespace lkx::marketdata::model

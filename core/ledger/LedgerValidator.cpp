@@ -17,12 +17,17 @@ using common::formatInt;
 using Check = std::optional<LedgerError>;
 using Type = LedgerTransactionType;
 
-LedgerError invalid(std::string message) { return LedgerError::invalidInput(std::move(message)); }
+LedgerError invalid(std::string message)
+{
+    return LedgerError::invalidInput(std::move(message));
+}
 
-std::string day(std::int64_t value) { return formatInt(value); }
+std::string day(std::int64_t value)
+{
+    return formatInt(value);
+}
 
-template <class T>
-Check required(const std::optional<T>& value, std::string_view name)
+template <class T> Check required(const std::optional<T>& value, std::string_view name)
 {
     if (!value)
         return invalid(std::string(name) + " is required");
@@ -40,7 +45,10 @@ Check positive(std::optional<double> value, std::string_view name, int decimals)
     return std::nullopt;
 }
 
-Check pricePositive(std::optional<double> value) { return positive(value, "confirmedNav", 4); }
+Check pricePositive(std::optional<double> value)
+{
+    return positive(value, "confirmedNav", 4);
+}
 
 Check orderDateOrder(std::optional<std::int64_t> orderDate, std::optional<std::int64_t> navDate,
                      std::optional<std::int64_t> confirmationDate)
@@ -55,15 +63,17 @@ Check orderDateOrder(std::optional<std::int64_t> orderDate, std::optional<std::i
 }
 
 // First failure of a sequence of checks, evaluated lazily in order.
-template <class... Fs>
-Check firstFailure(Fs&&... checks)
+template <class... Fs> Check firstFailure(Fs&&... checks)
 {
     Check result;
     ((result = checks()) || ...);
     return result;
 }
 
-constexpr std::uint8_t bit(Type type) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(type)); }
+constexpr std::uint8_t bit(Type type)
+{
+    return static_cast<std::uint8_t>(1u << static_cast<unsigned>(type));
+}
 constexpr std::uint8_t kBuy = bit(Type::BUY);
 constexpr std::uint8_t kSell = bit(Type::SELL);
 constexpr std::uint8_t kReinvest = bit(Type::DIVIDEND_REINVEST);
@@ -113,18 +123,16 @@ Check requiredValues(const FundTransaction& tx)
 {
     switch (tx.type) {
     case Type::BUY:
-        return firstFailure([&] { return required(tx.orderDate, "orderDate"); },
-                            [&] { return required(tx.navDate, "navDate"); },
-                            [&] { return required(tx.confirmationDate, "confirmationDate"); },
-                            [&] { return pricePositive(tx.confirmedNav); },
-                            [&] { return positive(tx.grossAmount, "grossAmount", 2); },
-                            [&] { return positive(tx.shares, "shares", 4); });
+        return firstFailure(
+            [&] { return required(tx.orderDate, "orderDate"); }, [&] { return required(tx.navDate, "navDate"); },
+            [&] { return required(tx.confirmationDate, "confirmationDate"); },
+            [&] { return pricePositive(tx.confirmedNav); }, [&] { return positive(tx.grossAmount, "grossAmount", 2); },
+            [&] { return positive(tx.shares, "shares", 4); });
     case Type::SELL:
-        return firstFailure([&] { return required(tx.orderDate, "orderDate"); },
-                            [&] { return required(tx.navDate, "navDate"); },
-                            [&] { return required(tx.confirmationDate, "confirmationDate"); },
-                            [&] { return pricePositive(tx.confirmedNav); },
-                            [&] { return positive(tx.shares, "shares", 4); });
+        return firstFailure(
+            [&] { return required(tx.orderDate, "orderDate"); }, [&] { return required(tx.navDate, "navDate"); },
+            [&] { return required(tx.confirmationDate, "confirmationDate"); },
+            [&] { return pricePositive(tx.confirmedNav); }, [&] { return positive(tx.shares, "shares", 4); });
     case Type::DIVIDEND_REINVEST:
         return firstFailure([&] { return required(tx.exDividendDate, "exDividendDate"); },
                             [&] { return required(tx.navDate, "navDate"); },
@@ -268,11 +276,15 @@ ToleranceVerdict LedgerValidator::classifySystemVsUser(std::optional<double> sys
                                                        std::optional<double> userAmount)
 {
     if (!systemAmount || !userAmount)
-        return ToleranceVerdict{.level = ToleranceLevel::CONFIRM_REQUIRED, .systemValue = systemAmount,
-                                .userValue = userAmount, .difference = 0.0};
+        return ToleranceVerdict{.level = ToleranceLevel::CONFIRM_REQUIRED,
+                                .systemValue = systemAmount,
+                                .userValue = userAmount,
+                                .difference = 0.0};
     const double difference = *userAmount - *systemAmount;
-    return ToleranceVerdict{.level = classifyTolerance(difference), .systemValue = systemAmount,
-                            .userValue = userAmount, .difference = difference};
+    return ToleranceVerdict{.level = classifyTolerance(difference),
+                            .systemValue = systemAmount,
+                            .userValue = userAmount,
+                            .difference = difference};
 }
 
 double LedgerValidator::sharesDifferenceToMoney(double shareDifference, std::optional<double> nav)

@@ -30,8 +30,7 @@ struct LedgerValidator {
     // INFO up to 0.02 either way (compared unrounded), CONFIRM_REQUIRED beyond it or for NaN.
     static ToleranceLevel classifyTolerance(double moneyDifference);
     // User minus system; CONFIRM_REQUIRED with difference 0 when either side is absent.
-    static ToleranceVerdict classifySystemVsUser(std::optional<double> systemAmount,
-                                                 std::optional<double> userAmount);
+    static ToleranceVerdict classifySystemVsUser(std::optional<double> systemAmount, std::optional<double> userAmount);
     // nav x shares, unrounded; 0 without a NAV.
     static double sharesDifferenceToMoney(double shareDifference, std::optional<double> nav);
 };

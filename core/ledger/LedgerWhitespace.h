@@ -11,8 +11,7 @@ struct LedgerWhitespace {
     static bool isWhitespace(char32_t c)
     {
         return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20) || c == 0xA0 || c == 0x1680 ||
-               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-               c == 0x3000;
+               (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     }
 
     // Empty, or nothing but white space.
@@ -51,7 +50,7 @@ struct LedgerWhitespace {
         return text.substr(begin, end - begin);
     }
 
-private:
+  private:
     // Length in bytes of the white-space character at pos, or 0 when there is none there.
     // Malformed UTF-8 is never white space.
     static std::size_t spaceLengthAt(std::string_view text, std::size_t pos)

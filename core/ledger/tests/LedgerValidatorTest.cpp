@@ -16,8 +16,12 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 FundTransaction base(Type type)
 {
-    FundTransaction t{.id = "t1", .operationId = "op1", .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = type};
+    FundTransaction t{.id = "t1",
+                      .operationId = "op1",
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = type};
     switch (type) {
     case Type::BUY:
         t.orderDate = 20000;
@@ -144,8 +148,8 @@ TEST(LedgerValidator, TransactionRulesAndMessages)
          ""},
         {"reinvest without ex-dividend day", Type::DIVIDEND_REINVEST, [](auto& t) { t.exDividendDate.reset(); },
          "exDividendDate is required"},
-        {"reinvest without confirmation day", Type::DIVIDEND_REINVEST,
-         [](auto& t) { t.confirmationDate.reset(); }, "confirmationDate is required"},
+        {"reinvest without confirmation day", Type::DIVIDEND_REINVEST, [](auto& t) { t.confirmationDate.reset(); },
+         "confirmationDate is required"},
         {"reinvest with five-decimal shares", Type::DIVIDEND_REINVEST, [](auto& t) { t.addedShares = 1.00001; },
          "addedShares exceeds 4 decimals"},
         {"cash dividend without amount", Type::CASH_DIVIDEND, [](auto& t) { t.cashDividendAmount.reset(); },
@@ -157,8 +161,8 @@ TEST(LedgerValidator, TransactionRulesAndMessages)
          "BUY sharesSource must be USER_CONFIRMED"},
         {"sell shares not confirmed", Type::SELL, [](auto& t) { t.sharesSource = SharesSource::NONE; },
          "SELL sharesSource must be USER_CONFIRMED"},
-        {"reinvest shares not confirmed", Type::DIVIDEND_REINVEST,
-         [](auto& t) { t.sharesSource = SharesSource::NONE; }, "DIVIDEND_REINVEST sharesSource must be USER_CONFIRMED"},
+        {"reinvest shares not confirmed", Type::DIVIDEND_REINVEST, [](auto& t) { t.sharesSource = SharesSource::NONE; },
+         "DIVIDEND_REINVEST sharesSource must be USER_CONFIRMED"},
         {"cash dividend has no shares source", Type::CASH_DIVIDEND,
          [](auto& t) { t.sharesSource = SharesSource::NONE; }, ""},
         // Fields the type does not use.
@@ -221,8 +225,7 @@ TEST(LedgerValidator, TransactionRulesAndMessages)
 TEST(LedgerValidator, DraftRulesAndMessages)
 {
     const auto draft = [](Type type) {
-        FundTransactionDraft d{.id = "d1", .operationId = "op1", .walletId = "w1", .fundCode = "000001",
-                               .type = type};
+        FundTransactionDraft d{.id = "d1", .operationId = "op1", .walletId = "w1", .fundCode = "000001", .type = type};
         d.orderDate = 20000;
         d.grossAmount = 1000.0;
         d.shares = 100.0;
@@ -237,8 +240,7 @@ TEST(LedgerValidator, DraftRulesAndMessages)
         std::string message;
     } cases[] = {
         {"buy without cycle", Type::BUY, [](auto&) {}, ""},
-        {"blank operation", Type::BUY, [](auto& d) { d.operationId = "  "; },
-         "draft id/operationId must not be blank"},
+        {"blank operation", Type::BUY, [](auto& d) { d.operationId = "  "; }, "draft id/operationId must not be blank"},
         {"blank wallet", Type::SELL, [](auto& d) { d.walletId = ""; }, "draft walletId/fundCode must not be blank"},
         {"date order", Type::BUY,
          [](auto& d) {
@@ -305,8 +307,7 @@ TEST(LedgerValidator, OpeningBaseline)
         {10.0, 1.23456, "openingCostPrice exceeds 4 decimals"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(messageOf(LedgerValidator::validateOpeningBaseline(c.shares, c.costPrice)), c.message)
-            << c.shares;
+        EXPECT_EQ(messageOf(LedgerValidator::validateOpeningBaseline(c.shares, c.costPrice)), c.message) << c.shares;
 }
 
 TEST(LedgerValidator, SellMonetaryFactsAndOpeningCost)

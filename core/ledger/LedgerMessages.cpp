@@ -1,0 +1,225 @@
+#include "core/ledger/LedgerMessages.h"
+
+#include "core/ledger/LedgerWhitespace.h"
+
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <array>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace lkx::ledger {
+
+namespace {
+
+using Entry = std::pair<std::string_view, std::string_view>;
+
+std::optional<std::string_view> lookup(std::span<const Entry> table, std::string_view key)
+{
+    for (const auto& [k, v] : table)
+        if (k == key)
+            return v;
+    return std::nullopt;
+}
+
+constexpr Entry kCodeTexts[] = {
+    {"LEDGER_INVALID_INPUT", "提交的信息未通过校验，请检查后重试"},
+    {"LEDGER_OVERSOLD", "可卖份额不足，请核对后重试"},
+    {"LEDGER_DUPLICATE_OPERATION", "请勿重复提交"},
+    {"LEDGER_ACTIVE_CYCLE_CONFLICT", "持仓状态冲突，请刷新后重试"},
+    {"LEDGER_CYCLE_CLOSED", "该持仓周期已结束，无法继续记账"},
+    {"LEDGER_CYCLE_NOT_FOUND", "未找到对应持仓周期，请刷新后重试"},
+    {"LEDGER_CROSS_CYCLE", "该操作跨持仓周期，请分开记录"},
+    {"LEDGER_ILLEGAL_CORRECTION", "本次修正会与后续记录冲突，已拒绝"},
+    {"LEDGER_CORRECTION_REPLAY_UNAVAILABLE", "该记录缺少原始信息，无法安全修正；请改用持仓校准"},
+    {"LEDGER_UNKNOWN_COST", "持仓成本未知，无法按此方式记账"},
+    {"LEDGER_COMPLETE_OPENING_VIOLATION", "期初信息只能补全空缺项；修改已有值请走校准"},
+    {"LEDGER_DRAFT_CONFLICT", "存在冲突的待确认记录，请刷新后重试"},
+    {"LEDGER_ACCOUNT_MOVE_DENIED", "该持仓存在交易或待确认记录，暂不能移动到其他账户"},
+    {"LEDGER_ACCOUNT_DELETE_DENIED", "账户仍有持仓或待确认记录，不能删除"},
+    {"LEDGER_DELETE_DENIED", "该基金已形成交易事实，不能直接删除；请记录减仓"},
+    {"LEDGER_FUND_PRICING_VENUE_LOCKED_BY_EVIDENCE", "该基金渠道已被官方净值事实锁定为场外，不能修改"},
+    {"LEDGER_FUND_PRICING_VENUE_LOCKED_BY_RI_PLAN", "该基金存在进行中的定投计划，请先终止定投再修改渠道"},
+    {"LEDGER_FUND_PRICING_VENUE_REVISION_CONFLICT", "渠道保存冲突，请刷新后重试"},
+    {"LEDGER_REPLAY_INCOMPLETE", "历史数据暂不完整，请稍后重试"},
+    {"LEDGER_REPLAY_WINDOW_EXCEEDED", "超出可重建的历史范围；请改用取消记录或持仓校准"},
+    {"LEDGER_NOT_IMPLEMENTED", "该操作暂未支持"},
+};
+
+constexpr Entry kFieldLabels[] = {
+    {"confirmedNav", "确认净值"},
+    {"navDate", "定价日"},
+    {"orderDate", "下单日"},
+    {"confirmationDate", "确认日"},
+    {"shares", "份额"},
+    {"grossAmount", "买入金额"},
+    {"grossRedemptionAmount", "卖出金额"},
+    {"netProceeds", "到账金额"},
+    {"fee", "费用"},
+    {"feeRate", "费率"},
+    {"realizedProfit", "已实现盈亏"},
+    {"cashDividendAmount", "现金分红金额"},
+    {"exDividendDate", "除息日"},
+    {"recordDate", "权益登记日"},
+    {"paymentDate", "到账日"},
+    {"openingShares", "期初份额"},
+    {"openingCostPrice", "期初成本价"},
+    {"reservedShares", "预留份额"},
+};
+
+constexpr Entry kTypeLabels[] = {
+    {"BUY", "买入"},         {"SELL", "卖出"}, {"DIVIDEND_REINVEST", "红利再投"}, {"CASH_DIVIDEND", "现金分红"},
+    {"CALIBRATION", "校准"},
+};
+
+constexpr Entry kDateOrderTexts[] = {
+    {"orderDate>navDate", "下单日不能晚于定价日"},          {"navDate>confirmationDate", "定价日不能晚于确认日"},
+    {"orderDate>confirmationDate", "下单日不能晚于确认日"}, {"recordDate>exDividendDate", "权益登记日不能晚于除息日"},
+    {"exDividendDate>navDate", "除息日不能晚于定价日"},     {"paymentDate<exDividendDate", "到账日不能早于除息日"},
+};
+
+constexpr std::string_view kMalformedRecordText = "记录数据异常，请重新进入后重试";
+
+using Captures = std::vector<std::string_view>;
+// The decoded text of a match, or nothing when a name in it has no label.
+using Decoder = std::optional<std::string> (*)(const Captures&);
+
+std::optional<std::string> withFieldLabel(const Captures& c, std::string_view before, std::string_view after)
+{
+    const auto label = lookup(kFieldLabels, c[1]);
+    if (!label)
+        return std::nullopt;
+    return std::string(before) + std::string(*label) + std::string(after);
+}
+
+struct MessagePattern {
+    std::string_view regex;
+    Decoder decode;
+};
+
+// Tried in this order; the first that matches decides, even when it decodes nothing.
+const std::array<MessagePattern, 9> kPatterns{{
+    {R"(^(\w+) is required$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为空"); }},
+    {R"(^(\w+) must be > 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」必须大于 0"); }},
+    {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为负"); }},
+    {R"(^(\w+) must be >= 0 with <= (\d+) decimals$)",
+     [](const Captures& c) {
+         return withFieldLabel(c, "「", "」不能为负，最多保留 " + std::string(c[2]) + " 位小数");
+     }},
+    {R"(^(\w+) exceeds (\d+) decimals$)",
+     [](const Captures& c) { return withFieldLabel(c, "「", "」最多保留 " + std::string(c[2]) + " 位小数"); }},
+    {R"(^(\w+) must be empty for (\w+)$)",
+     [](const Captures& c) {
+         const std::string_view type = lookup(kTypeLabels, c[2]).value_or("该");
+         return withFieldLabel(c, std::string(type) + "记录无需填写「", "」");
+     }},
+    {R"(^\w+ draft reservedShares must be 0$)",
+     [](const Captures&) -> std::optional<std::string> { return "该记录的预留份额必须为 0"; }},
+    {R"(^transaction businessDay\(-?\d+\) before cycle openingDate\(-?\d+\)$)",
+     [](const Captures&) -> std::optional<std::string> {
+         return "交易日不能早于持有起始日；更早的成交请先修正记录日期或调整期初";
+     }},
+    {R"(^(\w+)\(-?\d+\)\s*([<>])\s*(\w+)\(-?\d+\)$)",
+     [](const Captures& c) -> std::optional<std::string> {
+         const std::string key = std::string(c[1]) + std::string(c[2]) + std::string(c[3]);
+         if (auto text = lookup(kDateOrderTexts, key))
+             return std::string(*text);
+         return std::nullopt;
+     }},
+}};
+
+struct CodeFree {
+    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
+};
+struct MatchDataFree {
+    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
+};
+using CompiledPattern = std::unique_ptr<pcre2_code, CodeFree>;
+
+// The patterns compiled once, on first use, and only read afterwards.
+class CompiledPatterns {
+  public:
+    static const CompiledPatterns& instance()
+    {
+        static const CompiledPatterns compiled;
+        return compiled;
+    }
+
+    // Decodes the first matching pattern; nothing when none matches or its names have no label.
+    // matched tells whether any pattern matched at all.
+    std::optional<std::string> decode(std::string_view text, bool& matched) const
+    {
+        matched = false;
+        for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+            const pcre2_code* code = codes_[i].get();
+            std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
+            if (!data)
+                throw std::bad_alloc();
+            const int rc =
+                pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
+            if (rc <= 0)
+                continue;
+            matched = true;
+            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
+            Captures captures;
+            captures.reserve(static_cast<std::size_t>(rc));
+            for (int g = 0; g < rc; ++g) {
+                const PCRE2_SIZE begin = ovector[2 * g];
+                const PCRE2_SIZE end = ovector[2 * g + 1];
+                captures.push_back(begin == PCRE2_UNSET ? std::string_view{} : text.substr(begin, end - begin));
+            }
+            return kPatterns[i].decode(captures);
+        }
+        return std::nullopt;
+    }
+
+  private:
+    CompiledPatterns()
+    {
+        for (std::size_t i = 0; i < kPatterns.size(); ++i) {
+            int error = 0;
+            PCRE2_SIZE offset = 0;
+            // Byte-wise (no UTF mode): \w, \d and \s stay ASCII and any bytes can be matched safely.
+            // DOLLAR_ENDONLY: "$" must not accept a trailing line break.
+            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPatterns[i].regex.data()),
+                                             kPatterns[i].regex.size(), PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
+            if (!code)
+                throw std::logic_error("ledger message pattern does not compile: " + std::string(kPatterns[i].regex));
+            codes_[i].reset(code);
+        }
+    }
+
+    std::array<CompiledPattern, kPatterns.size()> codes_;
+};
+
+std::string codeText(std::string_view code)
+{
+    return std::string(lookup(kCodeTexts, code).value_or(LedgerMessages::GENERIC_ERROR));
+}
+
+} // namespace
+
+std::string LedgerMessages::userText(const LedgerError& error)
+{
+    return userText(error.code(), std::string_view(error.message()));
+}
+
+std::string LedgerMessages::userText(std::string_view code, std::optional<std::string_view> message)
+{
+    if (code == LedgerError::kInvalidInput) {
+        const std::string_view text = LedgerWhitespace::trim(message.value_or(std::string_view{}));
+        bool matched = false;
+        if (auto decoded = CompiledPatterns::instance().decode(text, matched))
+            return *decoded;
+        if (!matched && (text.find("must not be blank") != std::string_view::npos ||
+                         text.find("sharesSource must be USER_CONFIRMED") != std::string_view::npos))
+            return std::string(kMalformedRecordText);
+    }
+    return codeText(code);
+}
+
+} // namespace lkx::ledger

@@ -2,6 +2,9 @@
 #include "core/ledger/LedgerCommandPlanner.h"
 
 #include "core/common/Days.h"
+#include "core/ledger/CycleApproximationAnchor.h"
+#include "core/ledger/LedgerRounding.h"
+#include "core/ledger/LedgerValidator.h"
 
 #include <algorithm>
 
@@ -23,7 +26,122 @@ void checkOpeningDateWindow(const FundPositionCycle& cycle, std::int64_t opening
         throw LedgerError::completeOpeningViolation(kAfterFirstTransaction);
 }
 
+void throwIfInvalidBaseline(double shares, std::optional<double> costPrice)
+{
+    if (auto error = LedgerValidator::validateOpeningBaseline(shares, costPrice))
+        throw *error;
+}
+
 } // namespace
+
+LedgerCalibrationPlan LedgerCommandPlanner::calibratePosition(const FundPositionCycle& cycle,
+                                                              const std::vector<FundTransactionDraft>& drafts,
+                                                              double shares, std::optional<double> costPrice,
+                                                              const std::string& newCycleId, const std::string& fundId,
+                                                              std::int64_t nowMs)
+{
+    throwIfInvalidBaseline(shares, costPrice);
+    if (shares <= 0.0)
+        throw LedgerError::invalidInput("校准份额必须 > 0");
+    // Only the open cycle of a holding is calibrated: a successor of a past cycle would stand
+    // beside the holding's open cycle, and the past cycle would lose how it ended.
+    if (cycle.isDeleted())
+        throw LedgerError::cycleNotFound("周期不存在：" + cycle.id);
+    if (cycle.closedAt)
+        throw LedgerError::cycleClosed("周期已关闭：" + cycle.id);
+    const bool pendingDraft = std::ranges::any_of(
+        drafts, [&](const FundTransactionDraft& d) { return d.isOpen() && d.positionCycleId == cycle.id; });
+    if (pendingDraft)
+        throw LedgerError::draftConflict("存在待确认记录，禁止校准；请先在确认中心处理");
+
+    const double openingShares = LedgerRounding::shares(shares);
+
+    FundPositionCycle closedCycle = cycle;
+    closedCycle.closedAt = nowMs;
+    closedCycle.closeReason = LedgerCloseReason::CALIBRATED;
+    closedCycle.historyCompleteness = LedgerHistoryCompleteness::PARTIAL;
+
+    FundPositionCycle newCycle;
+    newCycle.id = newCycleId;
+    newCycle.walletId = cycle.walletId;
+    newCycle.fundCode = cycle.fundCode;
+    newCycle.fundId = fundId;
+    newCycle.openingType = LedgerOpeningType::CALIBRATED;
+    newCycle.openingShares = openingShares;
+    newCycle.openingCostPrice = costPrice;
+    newCycle.openingCostAmount = LedgerValidator::openingCostAmount(openingShares, costPrice);
+    newCycle.openingDate = common::chinaEpochDay(nowMs);
+    newCycle.openedAt = nowMs;
+    newCycle.historyCompleteness = LedgerHistoryCompleteness::COMPLETE;
+    // The calibrated cycle's venue is not carried over.
+    newCycle.pricingVenue = HoldingPricingVenue::UNKNOWN;
+    return {closedCycle, newCycle};
+}
+
+FundPositionCycle LedgerCommandPlanner::recordExistingHolding(
+    const std::string& walletId, const std::string& fundCode, double shares, std::optional<double> costPrice,
+    const std::vector<FundPositionCycle>& cycles, const std::string& newCycleId, const std::string& fundId,
+    std::int64_t nowMs, std::optional<std::int64_t> openingDate, std::optional<std::int64_t> todayEpochDay,
+    HoldingPricingVenue pricingVenue)
+{
+    throwIfInvalidBaseline(shares, costPrice);
+    if (shares <= 0.0)
+        throw LedgerError::invalidInput("录入已有持仓份额必须 > 0");
+    const bool activeCycle = std::ranges::any_of(cycles, [&](const FundPositionCycle& c) {
+        return c.walletId == walletId && c.fundCode == fundCode && c.isOpen();
+    });
+    if (activeCycle)
+        throw LedgerError::activeCycleConflict("该账户已存在活动周期：" + fundCode);
+    if (openingDate && todayEpochDay && *openingDate > *todayEpochDay)
+        throw LedgerError::completeOpeningViolation("期初日期不能晚于今天");
+
+    const double openingShares = LedgerRounding::shares(shares);
+    FundPositionCycle c;
+    c.id = newCycleId;
+    c.walletId = walletId;
+    c.fundCode = fundCode;
+    c.fundId = fundId;
+    c.openingType = LedgerOpeningType::EXISTING_HOLDING;
+    c.openingShares = openingShares;
+    c.openingCostPrice = costPrice;
+    c.openingCostAmount = LedgerValidator::openingCostAmount(openingShares, costPrice);
+    c.openingDate = openingDate;
+    c.approximationStartEpochDay = CycleApproximationAnchor::anchorEpochDayFromOpenedAt(nowMs);
+    c.openedAt = nowMs;
+    c.historyCompleteness = LedgerHistoryCompleteness::COMPLETE;
+    c.pricingVenue = pricingVenue;
+    return c;
+}
+
+FundPositionCycle LedgerCommandPlanner::completeOpeningInfo(const FundPositionCycle& cycle,
+                                                            const std::vector<FundTransaction>& transactions,
+                                                            std::optional<double> costPrice,
+                                                            std::optional<std::int64_t> openingDate,
+                                                            std::int64_t todayEpochDay)
+{
+    if (cycle.openingType == LedgerOpeningType::NONE)
+        throw LedgerError::completeOpeningViolation("该周期由首笔买入建立，无可补全的期初信息，请使用校准");
+    if (costPrice) {
+        if (cycle.openingCostPrice)
+            throw LedgerError::completeOpeningViolation("成本价已存在，修改须走校准");
+        // The same checks as a cost price entered with the holding (zero shares check nothing).
+        throwIfInvalidBaseline(0.0, costPrice);
+    }
+    if (openingDate) {
+        if (cycle.openingDate)
+            throw LedgerError::completeOpeningViolation("期初日期已存在，修改须走校准");
+        checkOpeningDateWindow(cycle, *openingDate, todayEpochDay, transactions);
+    }
+
+    FundPositionCycle completed = cycle;
+    if (!cycle.openingCostPrice)
+        completed.openingCostPrice = costPrice;
+    if (!cycle.openingCostAmount)
+        completed.openingCostAmount = LedgerValidator::openingCostAmount(cycle.openingShares, costPrice);
+    if (!cycle.openingDate)
+        completed.openingDate = openingDate;
+    return completed;
+}
 
 FundPositionCycle LedgerCommandPlanner::updateHoldingCycle(const FundPositionCycle& cycle,
                                                            const std::string& targetWalletId,

@@ -29,8 +29,8 @@ struct PurchaseFeeRule {
         using common::required;
         using R = PurchaseFeeRule;
         return std::tuple{required("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
-                          field("sourcePercent", &R::sourcePercent),
-                          field("discountedPercent", &R::discountedPercent), field("fixedFee", &R::fixedFee)};
+                          field("sourcePercent", &R::sourcePercent), field("discountedPercent", &R::discountedPercent),
+                          field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(PurchaseFeeRule)
 };
@@ -50,9 +50,8 @@ struct RedemptionFeeRule {
         using common::field;
         using common::required;
         using R = RedemptionFeeRule;
-        return std::tuple{required("minHoldingDays", &R::minHoldingDays),
-                          field("maxHoldingDays", &R::maxHoldingDays), field("percent", &R::percent),
-                          field("fixedFee", &R::fixedFee)};
+        return std::tuple{required("minHoldingDays", &R::minHoldingDays), field("maxHoldingDays", &R::maxHoldingDays),
+                          field("percent", &R::percent), field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(RedemptionFeeRule)
 };
@@ -75,8 +74,7 @@ struct FeeSchedule {
         using R = FeeSchedule;
         return std::tuple{required("fundCode", &R::fundCode), field("purchaseFeeRate", &R::purchaseFeeRate),
                           field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
-                          field("purchaseRules", &R::purchaseRules),
-                          field("redemptionRules", &R::redemptionRules)};
+                          field("purchaseRules", &R::purchaseRules), field("redemptionRules", &R::redemptionRules)};
     }
     LKX_RECORD(FeeSchedule)
 };
@@ -109,8 +107,8 @@ struct FeeScheduleFetchResult {
         using common::required;
         using R = FeeScheduleFetchResult;
         return std::tuple{required("schedule", &R::schedule), field("source", &R::source),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("cacheState", &R::cacheState), field("providerVersion", &R::providerVersion)};
+                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis), field("cacheState", &R::cacheState),
+                          field("providerVersion", &R::providerVersion)};
     }
     LKX_RECORD(FeeScheduleFetchResult)
 };

@@ -21,8 +21,9 @@ using common::formatInt;
 
 bool isBlank(std::string_view s)
 {
-    return std::all_of(s.begin(), s.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
+    return std::all_of(s.begin(), s.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    });
 }
 
 std::string_view drawKey(const FifoSourceBatch& b)
@@ -77,8 +78,8 @@ std::optional<std::int64_t> holdingDays(std::optional<std::int64_t> batchDate, s
 
 LedgerError sellExceeds(double sellShares, double available)
 {
-    return LedgerError::oversold("sellShares=" + formatDouble(sellShares) + " exceeds available=" +
-                                 formatDouble(available));
+    return LedgerError::oversold("sellShares=" + formatDouble(sellShares) +
+                                 " exceeds available=" + formatDouble(available));
 }
 
 LedgerError sourceExceeds(const std::string& sourceId, double consumed, double shares)
@@ -152,7 +153,7 @@ void spreadTotalFee(std::vector<FifoAllocation>& slices, double total)
 // of what it touches instead of a pass over (and a sort of) the whole list. Results equal those
 // of rebuilding the list with remainingBatches after every sell.
 class BatchBook {
-public:
+  public:
     explicit BatchBook(std::vector<FifoSourceBatch> batches)
         : batches_(std::move(batches)), live_(batches_.size(), 1), nextSame_(batches_.size(), kNone)
     {
@@ -296,7 +297,7 @@ public:
         return out;
     }
 
-private:
+  private:
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     // Small sells are looked up by a scan, large ones through the index.
@@ -449,8 +450,8 @@ std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionC
 {
     std::vector<FifoSourceBatch> batches;
     if (cycle.openingShares > kShareEpsilon)
-        batches.push_back({cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt,
-                           cycle.id});
+        batches.push_back(
+            {cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt, cycle.id});
     std::vector<const FundTransaction*> sells;
     for (const auto& tx : transactions) {
         if (tx.isDeleted())

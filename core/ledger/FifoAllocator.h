@@ -31,12 +31,9 @@ struct FifoSourceBatch {
     {
         using common::required;
         using R = FifoSourceBatch;
-        return std::tuple{required("sourceId", &R::sourceId),
-                          required("sourceType", &R::sourceType),
-                          required("shares", &R::shares),
-                          required("confirmationDate", &R::confirmationDate),
-                          required("createdAt", &R::createdAt),
-                          required("id", &R::id)};
+        return std::tuple{required("sourceId", &R::sourceId),   required("sourceType", &R::sourceType),
+                          required("shares", &R::shares),       required("confirmationDate", &R::confirmationDate),
+                          required("createdAt", &R::createdAt), required("id", &R::id)};
     }
     LKX_RECORD(FifoSourceBatch)
 };

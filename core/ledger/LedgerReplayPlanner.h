@@ -48,7 +48,7 @@ struct LedgerReplayPlanner {
     static LedgerReplayDecision navHistoryFetchFailed() { return refused(NAV_HISTORY_FETCH_FAILED); }
     static LedgerReplayDecision snapshotBackfillFailed() { return refused(SNAPSHOT_BACKFILL_FAILED); }
 
-private:
+  private:
     static LedgerReplayDecision refused(std::string_view code) { return {false, std::string(code)}; }
 };
 

@@ -3,7 +3,7 @@
 #include "core/common/DoubleText.h"
 #include "core/ledger/FifoAllocator.h"
 #include "core/ledger/LedgerReplayEngine.h"
-#include "core/ledger/LedgerRounding.h"
+#include "core/ledger/LedgerValidator.h"
 
 #include <map>
 #include <optional>
@@ -16,27 +16,6 @@ namespace {
 std::string feeRuleKey(const FifoAllocation& a)
 {
     return a.sourceId + "|" + (a.holdingDays ? common::formatInt(*a.holdingDays) : std::string("-"));
-}
-
-struct MonetaryFacts {
-    double grossRedemptionAmount = 0.0;
-    std::optional<double> netProceeds{};
-    std::optional<double> realizedProfit{};
-};
-
-MonetaryFacts sellMonetaryFacts(double shares, double nav, std::optional<double> fee,
-                                std::optional<double> averageCostPrice, std::optional<double> netProceeds)
-{
-    using R = LedgerRounding;
-    MonetaryFacts f;
-    f.grossRedemptionAmount = R::money(shares * nav);
-    if (netProceeds)
-        f.netProceeds = R::money(*netProceeds);
-    else if (fee)
-        f.netProceeds = R::money(f.grossRedemptionAmount - *fee);
-    if (f.netProceeds && averageCostPrice)
-        f.realizedProfit = R::money(*f.netProceeds - R::money(*averageCostPrice * shares));
-    return f;
 }
 
 } // namespace
@@ -64,8 +43,8 @@ FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transacti
     if (transaction.netProceeds && transaction.netProceedsSource != NetProceedsSource::SYSTEM_CALCULATED)
         userNet = transaction.netProceeds;
 
-    const auto facts =
-        sellMonetaryFacts(*transaction.shares, *transaction.confirmedNav, transaction.fee, averageCost, userNet);
+    const auto facts = LedgerValidator::sellMonetaryFacts(*transaction.shares, *transaction.confirmedNav,
+                                                          transaction.fee, averageCost, userNet);
 
     NetProceedsSource netSource = NetProceedsSource::NONE;
     if (facts.netProceeds)

@@ -70,8 +70,7 @@ std::optional<LedgerSystemEstimate> LedgerSystemEstimator::estimateForDraft(
     case LedgerTransactionType::SELL:
         if (!shares || !cycle)
             return std::nullopt;
-        return sellEstimate(*cycle, cycleTransactions, *shares, *referenceOfficialNav, sellConfirmationDate,
-                            schedule);
+        return sellEstimate(*cycle, cycleTransactions, *shares, *referenceOfficialNav, sellConfirmationDate, schedule);
     case LedgerTransactionType::DIVIDEND_REINVEST:
     case LedgerTransactionType::CASH_DIVIDEND:
         break;

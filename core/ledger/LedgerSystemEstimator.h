@@ -31,12 +31,10 @@ struct LedgerSystemEstimate {
     {
         using common::required;
         using R = LedgerSystemEstimate;
-        return std::tuple{required("shares", &R::shares),
-                          required("fee", &R::fee),
-                          required("feeRate", &R::feeRate),
-                          required("grossRedemptionAmount", &R::grossRedemptionAmount),
-                          required("netProceeds", &R::netProceeds),
-                          required("canReliablyEstimateFee", &R::canReliablyEstimateFee)};
+        return std::tuple{
+            required("shares", &R::shares),           required("fee", &R::fee),
+            required("feeRate", &R::feeRate),         required("grossRedemptionAmount", &R::grossRedemptionAmount),
+            required("netProceeds", &R::netProceeds), required("canReliablyEstimateFee", &R::canReliablyEstimateFee)};
     }
     LKX_RECORD(LedgerSystemEstimate)
 };

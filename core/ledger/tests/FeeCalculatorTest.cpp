@@ -45,14 +45,14 @@ TEST(FeeCalculator, PurchaseFeeByRateToTheCent)
     EXPECT_EQ(FeeCalculator::purchaseFee(10'000.0, 0.15), 14.98);
     EXPECT_NEAR(FeeCalculator::netSubscriptionAmount(10'000.0, 0.15), 9985.0224663, 1e-7);
     EXPECT_EQ(FeeCalculator::purchaseFee(10'000.0, 1.5), 147.78);
-    for (std::optional<double> none : {std::optional<double>{}, std::optional<double>{0.0},
-                                       std::optional<double>{-1.0}, std::optional<double>{kNaN}}) {
+    for (std::optional<double> none : {std::optional<double>{}, std::optional<double>{0.0}, std::optional<double>{-1.0},
+                                       std::optional<double>{kNaN}}) {
         EXPECT_EQ(FeeCalculator::purchaseFee(10'000.0, none), 0.0);
         EXPECT_EQ(FeeCalculator::netSubscriptionAmount(10'000.0, none), 10'000.0);
     }
     EXPECT_EQ(FeeCalculator::estimatedShares(10'000.0, 0.15, 1.2345), 8088.3131);
-    for (std::optional<double> nav : {std::optional<double>{}, std::optional<double>{0.0},
-                                      std::optional<double>{-1.0}, std::optional<double>{kNaN}})
+    for (std::optional<double> nav : {std::optional<double>{}, std::optional<double>{0.0}, std::optional<double>{-1.0},
+                                      std::optional<double>{kNaN}})
         EXPECT_FALSE(FeeCalculator::estimatedShares(10'000.0, 0.15, nav));
 }
 

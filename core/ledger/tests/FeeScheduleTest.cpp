@@ -1,5 +1,6 @@
-#include "core/common/Json.h"
 #include "core/ledger/FeeSchedule.h"
+
+#include "core/common/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,7 @@ using lkx::common::toJsonText;
 
 namespace {
 
-template <class R>
-std::string decodeError(std::string_view json)
+template <class R> std::string decodeError(std::string_view json)
 {
     try {
         (void)fromJsonText<R>(json);
@@ -26,8 +26,8 @@ std::string decodeError(std::string_view json)
 FeeSchedule fullSchedule()
 {
     FeeSchedule s{.fundCode = "000001", .purchaseFeeRate = 0.15, .purchaseSourceFeeRate = 1.5};
-    s.purchaseRules = {{0.0, 1'000'000.0, 1.5, 0.15, std::nullopt}, {1'000'000.0, std::nullopt, std::nullopt,
-                                                                       std::nullopt, 1000.0}};
+    s.purchaseRules = {{0.0, 1'000'000.0, 1.5, 0.15, std::nullopt},
+                       {1'000'000.0, std::nullopt, std::nullopt, std::nullopt, 1000.0}};
     s.redemptionRules = {{0, 7, 1.5, std::nullopt}, {7, 365, 0.5, std::nullopt}, {365, std::nullopt, 0.0, 5.0}};
     return s;
 }
@@ -63,7 +63,8 @@ TEST(FeeSchedule, DefaultsAreLeftOutAndReadBack)
 
     // Written with defaults, absent values become null and read back as absent.
     const auto all = toJsonText(PurchaseFeeRule{.minAmount = 10.0}, JsonWriteOptions{.encodeDefaults = true});
-    EXPECT_EQ(all, R"({"minAmount":10.0,"maxAmount":null,"sourcePercent":null,"discountedPercent":null,"fixedFee":null})");
+    EXPECT_EQ(all,
+              R"({"minAmount":10.0,"maxAmount":null,"sourcePercent":null,"discountedPercent":null,"fixedFee":null})");
     EXPECT_EQ(fromJsonText<PurchaseFeeRule>(all), PurchaseFeeRule{.minAmount = 10.0});
 }
 
@@ -90,9 +91,9 @@ TEST(FeeSchedule, MalformedObjectsAreRefused)
 {
     EXPECT_NE(decodeError<PurchaseFeeRule>(R"({"maxAmount":5.0})").find("minAmount"), std::string::npos);
     EXPECT_NE(decodeError<RedemptionFeeRule>(R"({"percent":0.5})").find("minHoldingDays"), std::string::npos);
-    EXPECT_NE(decodeError<FeeSchedule>(R"({"fundCode":"1","redemptionRules":[{"percent":0.5}]})")
-                  .find("minHoldingDays"),
-              std::string::npos);
+    EXPECT_NE(
+        decodeError<FeeSchedule>(R"({"fundCode":"1","redemptionRules":[{"percent":0.5}]})").find("minHoldingDays"),
+        std::string::npos);
     EXPECT_NE(decodeError<FeeScheduleFetchResult>(R"({"cacheState":"LIVE"})").find("schedule"), std::string::npos);
 
     struct Case {
@@ -113,7 +114,7 @@ TEST(FeeSchedule, MalformedObjectsAreRefused)
         R"({"schedule":{"fundCode":"1","purchaseFeeRate":null,"purchaseSourceFeeRate":null},"source":null,)"
         R"("fetchedAtEpochMillis":null})");
     EXPECT_EQ(nulls, FeeScheduleFetchResult{.schedule = {.fundCode = "1"}});
-    const auto band = fromJsonText<RedemptionFeeRule>(
-        R"({"minHoldingDays":7,"maxHoldingDays":null,"percent":null,"fixedFee":null})");
+    const auto band =
+        fromJsonText<RedemptionFeeRule>(R"({"minHoldingDays":7,"maxHoldingDays":null,"percent":null,"fixedFee":null})");
     EXPECT_EQ(band, RedemptionFeeRule{.minHoldingDays = 7});
 }

@@ -1,12 +1,13 @@
 #include "core/ledger/FifoAllocator.h"
+
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerRounding.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -26,14 +27,22 @@ FifoSourceBatch batch(std::string id, double shares, std::optional<std::int64_t>
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<std::int64_t> openingDate = std::nullopt)
 {
-    return {.id = "c1", .walletId = "w1", .fundCode = "000001", .openingShares = openingShares,
-            .openingDate = openingDate, .openedAt = 5};
+    return {.id = "c1",
+            .walletId = "w1",
+            .fundCode = "000001",
+            .openingShares = openingShares,
+            .openingDate = openingDate,
+            .openedAt = 5};
 }
 
 FundTransaction buy(std::string id, double shares, std::optional<std::int64_t> day, std::int64_t createdAt = 10)
 {
-    FundTransaction t{.id = id, .operationId = "op-" + id, .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = LedgerTransactionType::BUY};
+    FundTransaction t{.id = id,
+                      .operationId = "op-" + id,
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = LedgerTransactionType::BUY};
     t.shares = shares;
     t.confirmationDate = day;
     t.createdAt = createdAt;
@@ -89,8 +98,7 @@ std::vector<FifoSourceBatch> referenceBatches(const FundPositionCycle& c, const 
         if (t.type == LedgerTransactionType::BUY && t.shares)
             batches.push_back({t.id, FifoSourceType::BUY, *t.shares, t.confirmationDate, t.createdAt, t.id});
         if (t.type == LedgerTransactionType::DIVIDEND_REINVEST && t.addedShares)
-            batches.push_back(
-                {t.id, FifoSourceType::REINVEST, *t.addedShares, t.confirmationDate, t.createdAt, t.id});
+            batches.push_back({t.id, FifoSourceType::REINVEST, *t.addedShares, t.confirmationDate, t.createdAt, t.id});
     }
     std::vector<const FundTransaction*> sells;
     for (const auto& t : txs)
@@ -130,8 +138,7 @@ struct Outcome {
     }
 };
 
-template <class F>
-Outcome outcomeOf(F&& f)
+template <class F> Outcome outcomeOf(F&& f)
 {
     try {
         return {f(), ""};
@@ -160,11 +167,12 @@ double sumFees(const std::vector<FifoAllocation>& slices)
 
 TEST(FifoAllocator, SplitsOverBatchesWithBandFees)
 {
-    const FifoAllocationInput in{{batch("c1", 100.0, 19000, 0, FifoSourceType::OPENING), batch("b1", 50.0, 19010)},
-                                 120.0, 1.2, 19020, kBands};
+    const FifoAllocationInput in{
+        {batch("c1", 100.0, 19000, 0, FifoSourceType::OPENING), batch("b1", 50.0, 19010)}, 120.0, 1.2, 19020, kBands};
     const auto r = FifoAllocator::allocate(in);
     ASSERT_EQ(r.allocations.size(), 2u);
-    EXPECT_EQ(r.allocations[0], (FifoAllocation{FifoSourceType::OPENING, "c1", 100.0, 19000, 21, "≥7d <365d 0.5%", 0.6}));
+    EXPECT_EQ(r.allocations[0],
+              (FifoAllocation{FifoSourceType::OPENING, "c1", 100.0, 19000, 21, "≥7d <365d 0.5%", 0.6}));
     EXPECT_EQ(r.allocations[1], (FifoAllocation{FifoSourceType::BUY, "b1", 20.0, 19010, 11, "≥7d <365d 0.5%", 0.12}));
     EXPECT_EQ(r.totalGrossRedemption, 144.0);
     EXPECT_TRUE(r.canReliablyEstimateFee);
@@ -185,18 +193,21 @@ TEST(FifoAllocator, UserFeeSpreadAlwaysAddsUpToTheTotal)
 {
     const FifoAllocationInput base{
         {batch("c1", 100.0, 19000, 0, FifoSourceType::OPENING), batch("b1", 50.0, 19010), batch("b2", 50.0, 19011)},
-        160.0, 1.2, 19020, kBands};
+        160.0,
+        1.2,
+        19020,
+        kBands};
     struct Case {
         double userFee;
         std::vector<double> sliceFees;
     } cases[] = {
-        {1.0, {0.6, 0.3, 0.1}},    // band fees kept, the last slice takes the rest
-        {0.9, {0.6, 0.3, 0.0}},    //
-        {0.5, {0.5, 0.0, 0.0}},    // smaller than the other slices' band fees: capped in drawing order
-        {0.65, {0.6, 0.05, 0.0}},  //
-        {0.0, {0.0, 0.0, 0.0}},    //
-        {0.004, {0.0, 0.0, 0.0}},  // rounds to no fee
-        {-3.0, {0.0, 0.0, 0.0}},   // no slice ever goes below 0
+        {1.0, {0.6, 0.3, 0.1}},   // band fees kept, the last slice takes the rest
+        {0.9, {0.6, 0.3, 0.0}},   //
+        {0.5, {0.5, 0.0, 0.0}},   // smaller than the other slices' band fees: capped in drawing order
+        {0.65, {0.6, 0.05, 0.0}}, //
+        {0.0, {0.0, 0.0, 0.0}},   //
+        {0.004, {0.0, 0.0, 0.0}}, // rounds to no fee
+        {-3.0, {0.0, 0.0, 0.0}},  // no slice ever goes below 0
     };
     for (const auto& c : cases) {
         auto in = base;
@@ -240,7 +251,9 @@ TEST(FifoAllocator, FeeSpreadAddsUpForRandomSplits)
 TEST(FifoAllocator, OversellAndTolerance)
 {
     const std::vector<FifoSourceBatch> two{batch("b1", 100.0, 1), batch("b2", 50.0, 2)};
-    EXPECT_EQ(oversoldMessage([&] { FifoAllocator::allocate({two, 150.00001, 1.0}); }),
+    EXPECT_EQ(oversoldMessage([&] {
+                  FifoAllocator::allocate({two, 150.00001, 1.0});
+              }),
               "sellShares=150.00001 exceeds available=150.0");
     const auto r = FifoAllocator::allocate({two, 150.0000000005, 1.0});
     ASSERT_EQ(r.allocations.size(), 2u);
@@ -262,8 +275,8 @@ TEST(FifoAllocator, HoldingDaysAndBands)
         std::optional<std::int64_t> holding;
         bool reliable;
     } cases[] = {
-        {100, 100, 1, true},                   // confirmed on the sell's own day: held 1 day
-        {101, 100, 0, true},                   // dated after the sell
+        {100, 100, 1, true}, // confirmed on the sell's own day: held 1 day
+        {101, 100, 0, true}, // dated after the sell
         {std::nullopt, 100, std::nullopt, false},
         {100, std::nullopt, std::nullopt, false},
     };
@@ -284,8 +297,11 @@ TEST(FifoAllocator, HoldingDaysAndBands)
     EXPECT_FALSE(noBands.suggestedTotalFee);
     EXPECT_EQ(noBands.allocations[0].holdingDays, 10);
     // Extreme days do not overflow.
-    const auto far = FifoAllocator::allocate({{batch("b1", 10.0, std::numeric_limits<std::int64_t>::min())}, 5.0,
-                                              1.0, std::numeric_limits<std::int64_t>::max(), kBands});
+    const auto far = FifoAllocator::allocate({{batch("b1", 10.0, std::numeric_limits<std::int64_t>::min())},
+                                              5.0,
+                                              1.0,
+                                              std::numeric_limits<std::int64_t>::max(),
+                                              kBands});
     EXPECT_EQ(far.allocations[0].holdingDays, std::numeric_limits<std::int64_t>::max());
 }
 
@@ -317,12 +333,9 @@ TEST(FifoAllocator, BandDescriptions)
         RedemptionFeeRule band;
         const char* text;
     } cases[] = {
-        {{0, 7, 1.5, std::nullopt}, "≥0d <7d 1.5%"},
-        {{7, 365, 0.5, std::nullopt}, "≥7d <365d 0.5%"},
-        {{0, 7, 1.5, 5.0}, "≥0d <7d 1.5% 或 5.0元（取大）"},
-        {{0, 30, std::nullopt, 5.0}, "≥0d <30d 固定 5.0元"},
-        {{0, 7, std::nullopt, std::nullopt}, "≥0d <7d -"},
-        {{730, std::nullopt, 0.0, std::nullopt}, "≥730d  0.0%"},
+        {{0, 7, 1.5, std::nullopt}, "≥0d <7d 1.5%"},         {{7, 365, 0.5, std::nullopt}, "≥7d <365d 0.5%"},
+        {{0, 7, 1.5, 5.0}, "≥0d <7d 1.5% 或 5.0元（取大）"}, {{0, 30, std::nullopt, 5.0}, "≥0d <30d 固定 5.0元"},
+        {{0, 7, std::nullopt, std::nullopt}, "≥0d <7d -"},   {{730, std::nullopt, 0.0, std::nullopt}, "≥730d  0.0%"},
         {{0, 7, 0.0001, std::nullopt}, "≥0d <7d 1.0E-4%"},
     };
     for (const auto& c : cases)
@@ -334,10 +347,10 @@ TEST(FifoAllocator, AvailableBatchesAppliesStoredAndUnsplitSells)
     const std::vector<FundTransaction> txs{
         buy("b1", 50.0, 19010),
         reinvest("r1", 5.0, 19015),
-        sell("s-undated", 10.0, std::nullopt),            // applied after every dated sell
-        sell("s1", 30.0, 19020, {slice("c1", 30.0)}),     // stored slices
-        sell("s2", 80.0, 19021),                          // no slices: drawn FIFO
-        sell("s-no-shares", std::nullopt, 19022),         // ignored
+        sell("s-undated", 10.0, std::nullopt),        // applied after every dated sell
+        sell("s1", 30.0, 19020, {slice("c1", 30.0)}), // stored slices
+        sell("s2", 80.0, 19021),                      // no slices: drawn FIFO
+        sell("s-no-shares", std::nullopt, 19022),     // ignored
         [] {
             auto t = buy("deleted", 1000.0, 19000);
             t.deletedAt = 1;
@@ -367,18 +380,21 @@ TEST(FifoAllocator, StoredSlicesThatSpendABatchTwiceAreRefused)
         std::vector<FundTransaction> txs;
         const char* message;
     } cases[] = {
-        {"more than the batch", {buy("b1", 50.0, 1), sell("s1", 60.0, 2, {slice("b1", 60.0)})},
+        {"more than the batch",
+         {buy("b1", 50.0, 1), sell("s1", 60.0, 2, {slice("b1", 60.0)})},
          "FIFO source b1 consumed=60.0 exceeds shares=50.0"},
         {"a batch an earlier sell used up",
          {buy("b1", 50.0, 1), buy("b2", 50.0, 2), sell("s1", 50.0, 3, {slice("b1", 50.0)}),
           sell("s2", 20.0, 4, {slice("b1", 20.0)})},
          "FIFO source b1 consumed=20.0 exceeds shares=0.0"},
-        {"a batch that does not exist", {buy("b1", 50.0, 1), sell("s1", 20.0, 3, {slice("gone", 20.0)})},
+        {"a batch that does not exist",
+         {buy("b1", 50.0, 1), sell("s1", 20.0, 3, {slice("gone", 20.0)})},
          "FIFO source gone consumed=20.0 exceeds shares=0.0"},
         {"two sells together over a batch",
          {buy("b1", 50.0, 1), sell("s1", 30.0, 3, {slice("b1", 30.0)}), sell("s2", 30.0, 4, {slice("b1", 30.0)})},
          "FIFO source b1 consumed=30.0 exceeds shares=20.0"},
-        {"an unsplit sell beyond what is left", {buy("b1", 50.0, 1), sell("s1", 50.0001, 3)},
+        {"an unsplit sell beyond what is left",
+         {buy("b1", 50.0, 1), sell("s1", 50.0001, 3)},
          "sellShares=50.0001 exceeds available=50.0"},
     };
     for (const auto& c : cases) {
@@ -458,14 +474,13 @@ TEST(FifoAllocator, PropertyFastBuildEqualsStepByStepBuild)
     std::uniform_int_distribution<int> day(1, 40);
     int failures = 0;
     for (int round = 0; round < 600; ++round) {
-        const auto c = cycle(pct(rng) <= 50 ? units(rng) / 1000.0 : 0.0, pct(rng) <= 80 ? std::optional<std::int64_t>(0)
-                                                                                        : std::nullopt);
+        const auto c = cycle(pct(rng) <= 50 ? units(rng) / 1000.0 : 0.0,
+                             pct(rng) <= 80 ? std::optional<std::int64_t>(0) : std::nullopt);
         std::vector<FundTransaction> txs;
         const int n = 1 + pct(rng) % 25;
         for (int i = 0; i < n; ++i) {
-            const std::string id = "t" + std::to_string(pct(rng) % 30);  // duplicate ids on purpose
-            const std::optional<std::int64_t> d =
-                pct(rng) <= 85 ? std::optional<std::int64_t>(day(rng)) : std::nullopt;
+            const std::string id = "t" + std::to_string(pct(rng) % 30); // duplicate ids on purpose
+            const std::optional<std::int64_t> d = pct(rng) <= 85 ? std::optional<std::int64_t>(day(rng)) : std::nullopt;
             const int kind = pct(rng);
             // Shares with up to 5 decimals, so that rounding to 4 matters.
             double shares = units(rng) / (pct(rng) <= 30 ? 100'000.0 : 100.0);
@@ -483,8 +498,8 @@ TEST(FifoAllocator, PropertyFastBuildEqualsStepByStepBuild)
                 std::vector<FifoAllocation> slices;
                 const int k = 1 + pct(rng) % 3;
                 for (int j = 0; j < k; ++j)
-                    slices.push_back(slice(pct(rng) <= 10 ? "c1" : "t" + std::to_string(pct(rng) % 30),
-                                           units(rng) / 10'000.0));
+                    slices.push_back(
+                        slice(pct(rng) <= 10 ? "c1" : "t" + std::to_string(pct(rng) % 30), units(rng) / 10'000.0));
                 t = sell(id, shares, d, slices, pct(rng) % 4);
             }
             if (pct(rng) <= 8)

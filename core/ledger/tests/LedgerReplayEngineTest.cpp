@@ -1,5 +1,6 @@
-#include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"
+
+#include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayPlanner.h"
 
 #include <gtest/gtest.h>
@@ -13,15 +14,23 @@ namespace {
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<double> openingCostAmount = std::nullopt)
 {
-    return {.id = "c1", .walletId = "w1", .fundCode = "000001", .openingShares = openingShares,
-            .openingCostAmount = openingCostAmount, .openedAt = 1};
+    return {.id = "c1",
+            .walletId = "w1",
+            .fundCode = "000001",
+            .openingShares = openingShares,
+            .openingCostAmount = openingCostAmount,
+            .openedAt = 1};
 }
 
 FundTransaction tx(std::string id, LedgerTransactionType type, std::optional<std::int64_t> day,
                    std::int64_t createdAt = 0)
 {
-    FundTransaction t{.id = std::move(id), .operationId = "op", .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = type};
+    FundTransaction t{.id = std::move(id),
+                      .operationId = "op",
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = type};
     t.confirmationDate = day;
     t.createdAt = createdAt;
     return t;
@@ -82,7 +91,8 @@ TEST(LedgerReplayEngine, BuyAndSellAtAverageCost)
     EXPECT_TRUE(p.hasEvents);
 
     // Selling everything leaves a cost amount of 0 and no average; the cycle stays as it was.
-    const auto all = LedgerReplayEngine::replay(cycle(), {buy("b1", 1000.0, 1000.0, 10), sell("s1", 1000.0, 990.0, 11)});
+    const auto all =
+        LedgerReplayEngine::replay(cycle(), {buy("b1", 1000.0, 1000.0, 10), sell("s1", 1000.0, 990.0, 11)});
     EXPECT_EQ(all.currentShares, 0.0);
     EXPECT_EQ(all.currentCostAmount, 0.0);
     EXPECT_FALSE(all.averageCostPrice);
@@ -136,8 +146,8 @@ TEST(LedgerReplayEngine, DividendsAndForeignOrDeletedTransactions)
     foreign.positionCycleId = "c2";
     auto deleted = buy("x2", 50.0, 50.0, 1);
     deleted.deletedAt = 9;
-    const auto p = LedgerReplayEngine::replay(cycle(), {buy("b1", 100.0, 100.0, 1), reinvest, cash, emptyCash,
-                                                        foreign, deleted});
+    const auto p =
+        LedgerReplayEngine::replay(cycle(), {buy("b1", 100.0, 100.0, 1), reinvest, cash, emptyCash, foreign, deleted});
     EXPECT_EQ(p.currentShares, 110.0);
     EXPECT_EQ(p.currentCostAmount, 100.0);
     EXPECT_EQ(p.averageCostPrice, 0.9091);
@@ -150,9 +160,9 @@ TEST(LedgerReplayEngine, DividendsAndForeignOrDeletedTransactions)
 TEST(LedgerReplayEngine, OversellAtItsPlaceInTheOrder)
 {
     EXPECT_EQ(oversold(cycle(100.0, 100.0), {sell("s1", 100.0000000005, std::nullopt, 1)}), "");
-    EXPECT_EQ(LedgerReplayEngine::replay(cycle(100.0, 100.0), {sell("s1", 100.0000000005, std::nullopt, 1)})
-                  .currentShares,
-              0.0);
+    EXPECT_EQ(
+        LedgerReplayEngine::replay(cycle(100.0, 100.0), {sell("s1", 100.0000000005, std::nullopt, 1)}).currentShares,
+        0.0);
     EXPECT_EQ(oversold(cycle(100.0, 100.0), {sell("s1", 100.00001, std::nullopt, 1)}),
               "sell shares=100.00001 exceeds available=100.0 (cycle=c1)");
     EXPECT_EQ(oversold(cycle(100.0, 100.0), {sell("s1", 120.5, 1.0, 1), buy("b1", 50.0, 50.0, 2)}),
@@ -188,19 +198,19 @@ TEST(LedgerReplayEngine, PropertyDeterministicAndIndependentOfInputOrder)
     std::uniform_int_distribution<int> cents(1, 5'000'000);
     int replayed = 0;
     for (int round = 0; round < 300; ++round) {
-        const auto c = pct(rng) <= 30 ? cycle(cents(rng) / 100.0, pct(rng) <= 50 ? std::optional<double>(cents(rng) / 100.0)
-                                                                              : std::nullopt)
+        const auto c = pct(rng) <= 30 ? cycle(cents(rng) / 100.0,
+                                              pct(rng) <= 50 ? std::optional<double>(cents(rng) / 100.0) : std::nullopt)
                                       : cycle();
         std::vector<FundTransaction> txs;
         double held = c.openingShares;
         for (int i = 0; i < 20; ++i) {
             const std::string id = "t" + std::to_string(i);
-            const std::int64_t day = 100 + i / 2;  // pairs share a day, ordered by creation and id
+            const std::int64_t day = 100 + i / 2; // pairs share a day, ordered by creation and id
             const int kind = pct(rng);
             if (kind <= 45 || held < 1.0) {
                 const double shares = cents(rng) / 10'000.0;
-                txs.push_back(buy(id, shares, pct(rng) <= 90 ? std::optional<double>(cents(rng) / 100.0)
-                                                             : std::nullopt, day, pct(rng) % 3));
+                txs.push_back(buy(id, shares, pct(rng) <= 90 ? std::optional<double>(cents(rng) / 100.0) : std::nullopt,
+                                  day, pct(rng) % 3));
                 held += shares;
             } else if (kind <= 85) {
                 const double shares = std::floor(held * pct(rng)) / 100.0;
@@ -256,10 +266,9 @@ TEST(LedgerReplayPlanner, Decisions)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LedgerReplayPlanner::evaluate(c.cycleExists, c.navExists, c.otherFunds, c.stocks), c.decision);
-    EXPECT_EQ(LedgerReplayPlanner::navHistoryFetchFailed(),
-              (LedgerReplayDecision{false, "NAV_HISTORY_FETCH_FAILED"}));
-    EXPECT_EQ(LedgerReplayPlanner::snapshotBackfillFailed(),
-              (LedgerReplayDecision{false, "SNAPSHOT_BACKFILL_FAILED"}));
-    EXPECT_EQ(LedgerReplayPlanner::ACCOUNT_REPLAY_REQUIRES_FULL_COMPOSITION, "ACCOUNT_REPLAY_REQUIRES_FULL_COMPOSITION");
+    EXPECT_EQ(LedgerReplayPlanner::navHistoryFetchFailed(), (LedgerReplayDecision{false, "NAV_HISTORY_FETCH_FAILED"}));
+    EXPECT_EQ(LedgerReplayPlanner::snapshotBackfillFailed(), (LedgerReplayDecision{false, "SNAPSHOT_BACKFILL_FAILED"}));
+    EXPECT_EQ(LedgerReplayPlanner::ACCOUNT_REPLAY_REQUIRES_FULL_COMPOSITION,
+              "ACCOUNT_REPLAY_REQUIRES_FULL_COMPOSITION");
     EXPECT_EQ(LedgerReplayDecision{}.toString(), "LedgerReplayDecision(canReplay=false, errorCode=null)");
 }

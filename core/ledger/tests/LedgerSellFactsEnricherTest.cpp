@@ -1,8 +1,9 @@
+#include "core/ledger/LedgerSellFactsEnricher.h"
+
 #include "core/ledger/FifoAllocator.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/ledger/LedgerSellFactsEnricher.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,23 @@ namespace {
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<double> openingCostAmount = std::nullopt)
 {
-    return {.id = "c1", .walletId = "w1", .fundCode = "000001", .openingShares = openingShares,
-            .openingCostAmount = openingCostAmount, .openingDate = 100, .openedAt = 1};
+    return {.id = "c1",
+            .walletId = "w1",
+            .fundCode = "000001",
+            .openingShares = openingShares,
+            .openingCostAmount = openingCostAmount,
+            .openingDate = 100,
+            .openedAt = 1};
 }
 
 FundTransaction buy(std::string id, double shares, double gross, std::int64_t day, std::int64_t createdAt = 0)
 {
-    FundTransaction t{.id = std::move(id), .operationId = "op", .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = LedgerTransactionType::BUY};
+    FundTransaction t{.id = std::move(id),
+                      .operationId = "op",
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = LedgerTransactionType::BUY};
     t.shares = shares;
     t.grossAmount = gross;
     t.confirmationDate = day;
@@ -72,8 +82,7 @@ TEST(LedgerSellFactsEnricher, FillsSlicesProceedsAndProfit)
     EXPECT_EQ(out.realizedProfit, 91.3);
     ASSERT_EQ(out.fifoAllocations.size(), 1u);
     // No bands are consulted: the user's fee sits on the last slice; fee and its source stay.
-    EXPECT_EQ(out.fifoAllocations[0],
-              (FifoAllocation{FifoSourceType::BUY, "b1", 400.0, 100, 11, std::nullopt, 2.5}));
+    EXPECT_EQ(out.fifoAllocations[0], (FifoAllocation{FifoSourceType::BUY, "b1", 400.0, 100, 11, std::nullopt, 2.5}));
     EXPECT_EQ(out.fee, 2.5);
     EXPECT_EQ(out.feeSource, FeeSource::USER_CONFIRMED);
     EXPECT_EQ(out.updatedAt, 77);
@@ -131,7 +140,7 @@ TEST(LedgerSellFactsEnricher, FeeRuleLabelsFollowBatchAndHoldingPeriod)
     const auto out = LedgerSellFactsEnricher::enrich(s, cycle(), history);
     ASSERT_EQ(out.fifoAllocations.size(), 2u);
     EXPECT_EQ(out.fifoAllocations[0].feeRule, "later label");
-    EXPECT_FALSE(out.fifoAllocations[1].feeRule);  // b2|10 was never labelled
+    EXPECT_FALSE(out.fifoAllocations[1].feeRule); // b2|10 was never labelled
 }
 
 TEST(LedgerSellFactsEnricher, OversellPassesToTheCaller)

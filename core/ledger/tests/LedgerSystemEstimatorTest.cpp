@@ -1,5 +1,6 @@
-#include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerSystemEstimator.h"
+
+#include "core/ledger/LedgerError.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +14,23 @@ const std::vector<RedemptionFeeRule> kBands{{.minHoldingDays = 0, .maxHoldingDay
 
 FundPositionCycle cycle()
 {
-    return {.id = "c1", .walletId = "w1", .fundCode = "000001", .openingShares = 100.0, .openingCostAmount = 100.0,
-            .openingDate = 19000, .openedAt = 1};
+    return {.id = "c1",
+            .walletId = "w1",
+            .fundCode = "000001",
+            .openingShares = 100.0,
+            .openingCostAmount = 100.0,
+            .openingDate = 19000,
+            .openedAt = 1};
 }
 
 std::vector<FundTransaction> history()
 {
-    FundTransaction b{.id = "b1", .operationId = "op", .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = LedgerTransactionType::BUY};
+    FundTransaction b{.id = "b1",
+                      .operationId = "op",
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = LedgerTransactionType::BUY};
     b.shares = 50.0;
     b.grossAmount = 60.0;
     b.confirmationDate = 19010;
@@ -36,10 +46,11 @@ LedgerSystemEstimate purchase(std::optional<double> shares, double fee, std::opt
 
 TEST(LedgerSystemEstimator, PurchaseEstimates)
 {
-    const FeeSchedule discounted{.fundCode = "000001",
-                                 .purchaseRules = {{.minAmount = 0.0, .sourcePercent = 1.5, .discountedPercent = 0.15}}};
+    const FeeSchedule discounted{
+        .fundCode = "000001", .purchaseRules = {{.minAmount = 0.0, .sourcePercent = 1.5, .discountedPercent = 0.15}}};
     const FeeSchedule fixedBand{.fundCode = "000001", .purchaseRules = {{.minAmount = 0.0, .fixedFee = 1000.0}}};
-    const FeeSchedule zeroRate{.fundCode = "000001", .purchaseFeeRate = 0.0,
+    const FeeSchedule zeroRate{.fundCode = "000001",
+                               .purchaseFeeRate = 0.0,
                                .purchaseRules = {{.minAmount = 1'000'000.0, .sourcePercent = 1.0}}};
     const FeeSchedule rateOnly{.fundCode = "000001", .purchaseFeeRate = 0.15, .purchaseSourceFeeRate = 1.5};
     const FeeSchedule nothing{.fundCode = "000001", .purchaseSourceFeeRate = 1.5};
@@ -101,9 +112,9 @@ TEST(LedgerSystemEstimator, EstimateForDraft)
                                                       std::nullopt, {}, schedule),
               purchase(8088.3131, 14.98, 0.15));
     // A sale without a schedule is still estimated, with no bands.
-    EXPECT_EQ(LedgerSystemEstimator::estimateForDraft(T::SELL, 1.2, std::nullopt, 120.0, 19020, c, history(),
-                                                      std::nullopt),
-              (LedgerSystemEstimate{std::nullopt, std::nullopt, std::nullopt, 144.0, std::nullopt, false}));
+    EXPECT_EQ(
+        LedgerSystemEstimator::estimateForDraft(T::SELL, 1.2, std::nullopt, 120.0, 19020, c, history(), std::nullopt),
+        (LedgerSystemEstimate{std::nullopt, std::nullopt, std::nullopt, 144.0, std::nullopt, false}));
 
     struct Case {
         const char* name;

@@ -1,9 +1,12 @@
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
 
 #include "core/common/Days.h"
-#include "core/ledger/stock/StockFactOrder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <cstdint>
 #include <unordered_map>
 
 namespace lkx::ledger::stock {
@@ -11,46 +14,81 @@ namespace lkx::ledger::stock {
 namespace {
 
 using Resolver = StockCycleIntervalResolver;
-using FactList = std::vector<const StockTransaction*>;
 
 constexpr double kTolerance = Resolver::kShareTolerance;
 
-double shareDelta(const StockTransaction& f)
+// What the resolver needs of one live fact, kept small so a wallet's facts stay in cache.
+// The fact pointers all point into one input list, so their order is the input order.
+struct Event {
+    std::int64_t tradeDate = 0;
+    std::int64_t sequence = 0;
+    double delta = 0.0;
+    const StockTransaction* fact = nullptr;
+    bool buy = false;
+};
+
+Event eventOf(const StockTransaction& f)
 {
-    switch (f.type) {
-    case StockTransactionType::BUY:
-        return f.quantity.value_or(0.0);
-    case StockTransactionType::SELL:
-        return -f.quantity.value_or(0.0);
-    case StockTransactionType::CASH_DIVIDEND:
-        break;
-    }
-    return 0.0;
+    Event e{f.tradeDate, f.eventSequence, 0.0, &f, f.type == StockTransactionType::BUY};
+    // A missing quantity moves nothing; a dividend never does.
+    if (f.type == StockTransactionType::BUY)
+        e.delta = f.quantity.value_or(0.0);
+    else if (f.type == StockTransactionType::SELL)
+        e.delta = -f.quantity.value_or(0.0);
+    return e;
 }
 
-// Both take live facts already in replay order.
-double terminalOf(const StockPositionCycle& cycle, const FactList& ordered)
+// Replay order: tradeDate, eventSequence, id; equal keys keep their input order.
+void sortEvents(std::span<Event> events)
+{
+    const auto before = [](const Event& a, const Event& b) {
+        if (a.tradeDate != b.tradeDate)
+            return a.tradeDate < b.tradeDate;
+        if (a.sequence != b.sequence)
+            return a.sequence < b.sequence;
+        if (a.fact->id != b.fact->id)
+            return a.fact->id < b.fact->id;
+        return std::less<>{}(a.fact, b.fact);
+    };
+    // Stores mostly hand facts over in ledger order already.
+    if (!std::is_sorted(events.begin(), events.end(), before))
+        std::sort(events.begin(), events.end(), before);
+}
+
+// Both take events already in replay order.
+double terminalOf(const StockPositionCycle& cycle, std::span<const Event> ordered)
 {
     double balance = cycle.openingShares;
-    for (const auto* f : ordered)
-        balance += shareDelta(*f);
+    for (const auto& e : ordered)
+        balance += e.delta;
     return balance;
 }
 
-std::optional<std::int64_t> clearingOf(const StockPositionCycle& cycle, const FactList& ordered)
+std::optional<std::int64_t> clearingOf(const StockPositionCycle& cycle, std::span<const Event> ordered)
 {
     double balance = cycle.openingShares;
     std::optional<std::int64_t> candidate;
     std::size_t i = 0;
     while (i < ordered.size()) {
-        const std::int64_t day = ordered[i]->tradeDate;
+        const std::int64_t day = ordered[i].tradeDate;
         const double before = balance;
-        for (; i < ordered.size() && ordered[i]->tradeDate == day; ++i)
-            balance += shareDelta(*ordered[i]);
+        for (; i < ordered.size() && ordered[i].tradeDate == day; ++i)
+            balance += ordered[i].delta;
         if (before > kTolerance && balance <= kTolerance)
             candidate = day;
     }
     return candidate;
+}
+
+std::vector<Event> orderedEvents(std::span<const StockTransaction> facts)
+{
+    std::vector<Event> events;
+    events.reserve(facts.size());
+    for (const auto& f : facts)
+        if (!f.isDeleted())
+            events.push_back(eventOf(f));
+    sortEvents(events);
+    return events;
 }
 
 struct Draft {
@@ -67,16 +105,16 @@ struct Start {
     StartKind kind;
 };
 
-std::optional<Start> startOf(const StockPositionCycle& cycle, const FactList& facts)
+std::optional<Start> startOf(const StockPositionCycle& cycle, std::span<const Event> events)
 {
     if (cycle.openingDate)
         return Start{*cycle.openingDate, StartKind::OPENING_DATE};
     switch (cycle.openingType) {
     case LedgerOpeningType::NONE: {
         std::optional<std::int64_t> first;
-        for (const auto* f : facts)
-            if (f->type == StockTransactionType::BUY && (!first || f->tradeDate < *first))
-                first = f->tradeDate;
+        for (const auto& e : events)
+            if (e.buy && (!first || e.tradeDate < *first))
+                first = e.tradeDate;
         if (first)
             return Start{*first, StartKind::FIRST_BUY_DATE};
         return std::nullopt;
@@ -96,16 +134,16 @@ std::optional<Start> startOf(const StockPositionCycle& cycle, const FactList& fa
 }
 
 // Own end day: nothing for an open cycle, an issue when a closed cycle has none.
-std::variant<std::optional<std::int64_t>, Issue> ownEndOf(const StockPositionCycle& cycle, const FactList& facts)
+std::variant<std::optional<std::int64_t>, Issue> ownEndOf(const StockPositionCycle& cycle, std::span<Event> events)
 {
     if (!cycle.closeReason)
         return std::optional<std::int64_t>{};
     switch (*cycle.closeReason) {
     case LedgerCloseReason::CLEARED: {
-        const FactList ordered = StockFactOrder::live(facts);
-        if (auto day = clearingOf(cycle, ordered))
+        sortEvents(events);
+        if (auto day = clearingOf(cycle, events))
             return std::optional<std::int64_t>{day};
-        return terminalOf(cycle, ordered) > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR
+        return terminalOf(cycle, events) > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR
                                                        : Issue::MISSING_END_DATE;
     }
     case LedgerCloseReason::CALIBRATED:
@@ -132,23 +170,142 @@ EndKind endKindOf(const Draft& d)
     return EndKind::OPEN;
 }
 
+// Cycle id -> slot: a small open-addressing table, since every fact of the wallet is looked up.
+// Ids are UUID text, so the first and last eight bytes are enough to spread them; shorter ids
+// are hashed whole. Equal hashes are still confirmed by comparing the ids.
+class CycleSlots {
+public:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    explicit CycleSlots(const std::vector<const StockPositionCycle*>& cycles)
+    {
+        std::size_t capacity = 16;
+        while (capacity < cycles.size() * 2)
+            capacity *= 2;
+        entries_.assign(capacity, Entry{});
+        mask_ = capacity - 1;
+        for (const auto* c : cycles)
+            if (find(c->id) == kNone)
+                insert(c->id);
+    }
+
+    std::size_t size() const { return size_; }
+
+    std::uint32_t find(std::string_view id) const
+    {
+        const std::uint64_t h = hashOf(id);
+        for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+            const Entry& e = entries_[i];
+            if (e.slot == kNone)
+                return kNone;
+            if (e.hash == h && e.id == id)
+                return e.slot;
+        }
+    }
+
+private:
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::string_view id;
+        std::uint32_t slot = kNone;
+    };
+
+    void insert(std::string_view id)
+    {
+        const std::uint64_t h = hashOf(id);
+        std::size_t i = h & mask_;
+        while (entries_[i].slot != kNone)
+            i = (i + 1) & mask_;
+        entries_[i] = Entry{h, id, static_cast<std::uint32_t>(size_++)};
+    }
+
+    static std::uint64_t hashOf(std::string_view id)
+    {
+        std::uint64_t h = 0xcbf29ce484222325ULL ^ id.size();
+        if (id.size() >= 16) {
+            std::uint64_t head = 0;
+            std::uint64_t tail = 0;
+            std::memcpy(&head, id.data(), 8);
+            std::memcpy(&tail, id.data() + id.size() - 8, 8);
+            h ^= head * 0x9e3779b97f4a7c15ULL;
+            h ^= (tail + (h << 6) + (h >> 2)) * 0xc2b2ae3d27d4eb4fULL;
+        } else {
+            for (unsigned char c : id)
+                h = (h ^ c) * 0x100000001b3ULL;
+        }
+        h ^= h >> 33;
+        h *= 0xff51afd7ed558ccdULL;
+        h ^= h >> 33;
+        return h;
+    }
+
+    std::vector<Entry> entries_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The live facts of each kept cycle, grouped in one pass: a flat array of events with one
+// contiguous run per distinct cycle id, in input order within the run.
+class EventsByCycle {
+public:
+    EventsByCycle(const std::vector<const StockPositionCycle*>& cycles, std::span<const StockTransaction> facts)
+        : slots_(cycles)
+    {
+        // Each fact is read once into a compact event, then the events are bucketed by cycle.
+        constexpr std::uint32_t kNone = CycleSlots::kNone;
+        std::vector<Event> pending;
+        std::vector<std::uint32_t> slotOfEvent;
+        pending.reserve(facts.size());
+        slotOfEvent.reserve(facts.size());
+        std::vector<std::uint32_t> counts(slots_.size() + 1, 0);
+        std::string_view lastId;
+        std::uint32_t lastSlot = kNone;
+        for (const auto& f : facts) {
+            // Facts often come grouped by cycle: skip the lookup when the id repeats.
+            if (lastSlot == kNone || f.positionCycleId != lastId) {
+                lastSlot = slots_.find(f.positionCycleId);
+                lastId = f.positionCycleId;
+            }
+            if (lastSlot == kNone || f.isDeleted())
+                continue;
+            pending.push_back(eventOf(f));
+            slotOfEvent.push_back(lastSlot);
+            ++counts[lastSlot + 1];
+        }
+        for (std::size_t s = 1; s < counts.size(); ++s)
+            counts[s] += counts[s - 1];
+        offsets_ = counts;
+        events_.resize(pending.size());
+        for (std::size_t i = 0; i < pending.size(); ++i)
+            events_[counts[slotOfEvent[i]]++] = pending[i];
+    }
+
+    std::span<Event> of(const StockPositionCycle& cycle)
+    {
+        const auto slot = slots_.find(cycle.id);
+        return std::span<Event>(events_).subspan(offsets_[slot], offsets_[slot + 1] - offsets_[slot]);
+    }
+
+private:
+    CycleSlots slots_;
+    std::vector<std::uint32_t> offsets_;
+    std::vector<Event> events_;
+};
+
 void resolveSecurity(std::string_view walletId, std::string_view secid,
-                     const std::vector<const StockPositionCycle*>& group,
-                     const std::unordered_map<std::string_view, FactList>& factsByCycle,
+                     const std::vector<const StockPositionCycle*>& group, EventsByCycle& eventsByCycle,
                      std::vector<Resolver::Outcome>& out)
 {
-    static const FactList kNoFacts;
     std::vector<Draft> drafts;
     drafts.reserve(group.size());
     for (const auto* cycle : group) {
-        const auto it = factsByCycle.find(cycle->id);
-        const FactList& facts = it == factsByCycle.end() ? kNoFacts : it->second;
-        const auto start = startOf(*cycle, facts);
+        const std::span<Event> events = eventsByCycle.of(*cycle);
+        const auto start = startOf(*cycle, events);
         if (!start) {
             out.emplace_back(failed({cycle->id}, Issue::MISSING_START_DATE));
             return;
         }
-        auto end = ownEndOf(*cycle, facts);
+        auto end = ownEndOf(*cycle, events);
         if (const auto* issue = std::get_if<Issue>(&end)) {
             out.emplace_back(failed({cycle->id}, *issue));
             return;
@@ -202,8 +359,6 @@ void resolveSecurity(std::string_view walletId, std::string_view secid,
         out.push_back(std::move(o));
 }
 
-FactList liveFacts(std::span<const StockTransaction> facts) { return StockFactOrder::live(facts); }
-
 } // namespace
 
 std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::string_view walletId,
@@ -218,17 +373,7 @@ std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::st
         return {};
 
     // One pass over the facts: each live fact goes to the kept cycle it names, in input order.
-    std::unordered_map<std::string_view, FactList> factsByCycle;
-    factsByCycle.reserve(kept.size());
-    for (const auto* c : kept)
-        factsByCycle.try_emplace(c->id);
-    for (const auto& f : facts) {
-        if (f.isDeleted())
-            continue;
-        const auto it = factsByCycle.find(f.positionCycleId);
-        if (it != factsByCycle.end())
-            it->second.push_back(&f);
-    }
+    EventsByCycle eventsByCycle(kept, facts);
 
     std::vector<std::pair<std::string_view, std::vector<const StockPositionCycle*>>> groups;
     std::unordered_map<std::string_view, std::size_t> groupIndex;
@@ -242,20 +387,20 @@ std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::st
     std::vector<Outcome> out;
     out.reserve(kept.size());
     for (const auto& [secid, group] : groups)
-        resolveSecurity(walletId, secid, group, factsByCycle, out);
+        resolveSecurity(walletId, secid, group, eventsByCycle, out);
     return out;
 }
 
 std::optional<std::int64_t> StockCycleIntervalResolver::clearingEpochDay(const StockPositionCycle& cycle,
                                                                          std::span<const StockTransaction> cycleFacts)
 {
-    return clearingOf(cycle, liveFacts(cycleFacts));
+    return clearingOf(cycle, orderedEvents(cycleFacts));
 }
 
 double StockCycleIntervalResolver::terminalShares(const StockPositionCycle& cycle,
                                                   std::span<const StockTransaction> cycleFacts)
 {
-    return terminalOf(cycle, liveFacts(cycleFacts));
+    return terminalOf(cycle, orderedEvents(cycleFacts));
 }
 
 } // namespace lkx::ledger::stock

@@ -234,15 +234,22 @@ std::vector<DailyCycleProjection> StockLedgerProjector::projectStocks(
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const StockPositionCycle* a, const StockPositionCycle* b) { return a->id < b->id; });
 
-    std::vector<DailyCycleProjection> out;
+    std::vector<std::vector<DailyCycleProjection>> perCycle;
+    perCycle.reserve(ordered.size());
+    std::size_t total = 0;
     for (const auto* cycle : ordered) {
         const auto it = factsByCycle.find(cycle->id);
         const std::span<const StockTransaction> facts =
             it == factsByCycle.end() ? std::span<const StockTransaction>{} : std::span<const StockTransaction>(it->second);
-        auto projected = project(*cycle, facts, priceByDay, normalizeExecutionPrice, leadingAnchorClose,
-                                 freshBaselineAtStart, cycleKeyOf(*cycle));
-        out.insert(out.end(), std::make_move_iterator(projected.begin()), std::make_move_iterator(projected.end()));
+        perCycle.push_back(project(*cycle, facts, priceByDay, normalizeExecutionPrice, leadingAnchorClose,
+                                   freshBaselineAtStart, cycleKeyOf(*cycle)));
+        total += perCycle.back().size();
     }
+    // One allocation for the joined list: a long window over many cycles is tens of megabytes.
+    std::vector<DailyCycleProjection> out;
+    out.reserve(total);
+    for (auto& days : perCycle)
+        out.insert(out.end(), std::make_move_iterator(days.begin()), std::make_move_iterator(days.end()));
     return out;
 }
 

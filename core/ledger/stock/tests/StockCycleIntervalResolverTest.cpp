@@ -191,6 +191,16 @@ TEST(StockCycleIntervalResolver, WalletFilteringAndSecurityIsolation)
     EXPECT_TRUE(Resolver::resolveWallet("w1", std::vector{otherWallet, removed}, {}).empty());
     EXPECT_TRUE(Resolver::resolveWallet("w1", {}, {}).empty());
 
+    // Facts are taken by cycle id, whatever their order: other cycles' and deleted facts do not count.
+    StockPositionCycle cleared = noneCycle("n");
+    cleared.closeReason = LedgerCloseReason::CLEARED;
+    cleared.closedAt = 1;
+    const std::vector<StockTransaction> mixed = {
+        buy("x1", 90, 1, 100, 1, "elsewhere"), buy("b1", 101, 1, 100, 1, "n"), deleted(buy("b0", 95, 1, 5, 1, "n")),
+        sell("x2", 99, 1, 100, 1, "o"),        sell("s1", 104, 1, 60, 1, "n"), sell("s2", 103, 1, 40, 1, "n")};
+    EXPECT_EQ(text(Resolver::resolveWallet("w1", std::vector{otherWallet, cleared}, mixed)),
+              text({resolved("n", 101, 104, StartKind::FIRST_BUY_DATE, EndKind::CLEARED_SELL_DATE)}));
+
     // The failing security yields one failure; the other keeps its interval; order of first appearance.
     const std::vector<StockPositionCycle> cycles = {noneCycle("a", "0.000001"), noneCycle("b", "1.600000"),
                                                     noneCycle("c", "0.000001")};

@@ -1,0 +1,145 @@
+// Stock ledger replays at the scale of a large account.
+// resolveWallet: 300 cycles (30 securities with 10 successive cycles each, all but the last
+// cleared) and 20,000 facts; 100 calls per iteration, target under 100 ms.
+// project: 80 cycles of one security over 4,900 daily closes with 250 facts each; target under 200 ms.
+#include "core/ledger/stock/StockCycleIntervalResolver.h"
+#include "core/ledger/stock/StockLedgerProjector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace lkx::ledger;
+using namespace lkx::ledger::stock;
+
+namespace {
+
+// A uuid-like id so that hashing and comparing cost what they cost in the app.
+std::string makeId(const char* prefix, int n)
+{
+    std::string digits = std::to_string(n);
+    return std::string(prefix) + "-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+}
+
+StockTransaction makeFact(std::string id, const std::string& cycleId, const std::string& secid,
+                          StockTransactionType type, std::int64_t day, double quantity, double price)
+{
+    StockTransaction f;
+    f.id = std::move(id);
+    f.operationId = "op-" + f.id;
+    f.walletId = "w1";
+    f.secid = secid;
+    f.positionCycleId = cycleId;
+    f.type = type;
+    f.tradeDate = day;
+    f.eventSequence = 1;
+    f.quantity = quantity;
+    f.price = price;
+    return f;
+}
+
+struct Wallet {
+    std::vector<StockPositionCycle> cycles;
+    std::vector<StockTransaction> facts;
+};
+
+Wallet makeWallet()
+{
+    constexpr int kSecurities = 30;
+    constexpr int kCyclesPerSecurity = 10;
+    constexpr int kFactsPerCycle = 66; // 300 x 66 = 19,800, plus one closing sell per cleared cycle
+    Wallet w;
+    int factNo = 0;
+    for (int s = 0; s < kSecurities; ++s) {
+        const std::string secid = "1." + std::to_string(600000 + s);
+        std::int64_t day = 10000;
+        for (int c = 0; c < kCyclesPerSecurity; ++c) {
+            StockPositionCycle cycle;
+            cycle.id = makeId("cccccccc", s * 100 + c);
+            cycle.walletId = "w1";
+            cycle.secid = secid;
+            cycle.openedAt = day * 86'400'000;
+            double held = 0;
+            for (int t = 0; t < kFactsPerCycle; ++t) {
+                const bool buy = t % 3 != 2;
+                const double quantity = buy ? 100 : 50;
+                held += buy ? quantity : -quantity;
+                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid,
+                                           buy ? StockTransactionType::BUY : StockTransactionType::SELL, day++,
+                                           quantity, 10.5));
+            }
+            if (c + 1 < kCyclesPerSecurity) {
+                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid,
+                                           StockTransactionType::SELL, day++, held, 11));
+                cycle.closeReason = LedgerCloseReason::CLEARED;
+                cycle.closedAt = day * 86'400'000;
+            }
+            ++day;
+            w.cycles.push_back(std::move(cycle));
+        }
+    }
+    // As the store hands them over: the whole wallet by trade day, securities interleaved, each
+    // record built in that order (a copy, so the texts are allocated in that order too).
+    std::stable_sort(w.facts.begin(), w.facts.end(),
+                     [](const StockTransaction& a, const StockTransaction& b) { return a.tradeDate < b.tradeDate; });
+    const std::vector<StockTransaction> loaded(w.facts.begin(), w.facts.end());
+    w.facts.clear();
+    w.facts.shrink_to_fit();
+    w.facts = loaded;
+    return w;
+}
+
+void BM_ResolveWallet100Calls(benchmark::State& state)
+{
+    const Wallet w = makeWallet();
+    for (auto _ : state) {
+        for (int i = 0; i < 100; ++i) {
+            auto outcomes = StockCycleIntervalResolver::resolveWallet("w1", w.cycles, w.facts);
+            benchmark::DoNotOptimize(outcomes);
+        }
+    }
+    state.counters["facts"] = static_cast<double>(w.facts.size());
+}
+BENCHMARK(BM_ResolveWallet100Calls)->Unit(benchmark::kMillisecond);
+
+void BM_Project80Cycles(benchmark::State& state)
+{
+    constexpr int kDays = 4900;
+    constexpr int kCycles = 80;
+    constexpr int kFacts = 250;
+    std::map<std::int64_t, double> closes;
+    for (int d = 0; d < kDays; ++d)
+        closes.emplace(10000 + d, 10.0 + (d % 50) * 0.01);
+
+    std::vector<StockPositionCycle> cycles;
+    std::map<std::string, std::vector<StockTransaction>> factsByCycle;
+    int factNo = 0;
+    for (int c = 0; c < kCycles; ++c) {
+        StockPositionCycle cycle;
+        cycle.id = makeId("cccccccc", c);
+        cycle.walletId = "w1";
+        cycle.secid = "1.510300";
+        auto& facts = factsByCycle[cycle.id];
+        for (int t = 0; t < kFacts; ++t) {
+            const bool buy = t % 2 == 0;
+            facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, cycle.secid,
+                                     buy ? StockTransactionType::BUY : StockTransactionType::SELL,
+                                     10000 + t * (kDays / kFacts), buy ? 200 : 100, 10.25));
+        }
+        cycles.push_back(std::move(cycle));
+    }
+    const ExecutionPriceNormalizer identity = [](std::int64_t, double raw) { return std::optional<double>(raw); };
+    for (auto _ : state) {
+        auto days = StockLedgerProjector::projectStocks(cycles, factsByCycle, closes, identity, std::nullopt, false,
+                                                        [](const StockPositionCycle& c) { return c.id; });
+        benchmark::DoNotOptimize(days);
+    }
+}
+BENCHMARK(BM_Project80Cycles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

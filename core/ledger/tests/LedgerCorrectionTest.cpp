@@ -1,11 +1,13 @@
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
+#include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
 #include "PlannerFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 using namespace lkx::ledger;
@@ -312,4 +314,160 @@ TEST(LedgerCorrection, RebuiltFactsAreValidatedAndReplayed)
     late.shares = 20.0;
     EXPECT_REFUSED(oversold.correct("t5", late), LedgerError::kIllegalCorrection,
                    "修正导致回放冲突：sell shares=1500.0 exceeds available=1000.0 (cycle=c1)");
+}
+
+namespace {
+
+// Sells recomputed one by one against the whole history before each, as the rule reads.
+std::vector<FundTransaction> recomputedByPrefix(const FundPositionCycle& cycle, std::vector<FundTransaction> working,
+                                                std::int64_t affectedFrom)
+{
+    const auto day = [](const FundTransaction& t) {
+        return t.confirmationDate ? *t.confirmationDate
+               : t.navDate        ? *t.navDate
+               : t.orderDate      ? *t.orderDate
+                                  : std::numeric_limits<std::int64_t>::min();
+    };
+    working = LedgerReplayEngine::sortTransactions(working);
+    std::vector<FundTransaction> rebuilt;
+    std::vector<FundTransaction> recomputed;
+    for (const auto& t : working) {
+        if (t.type == LedgerTransactionType::SELL && day(t) >= affectedFrom) {
+            auto s = LedgerSellFactsEnricher::enrich(t, cycle, rebuilt);
+            s.feeRate.reset();
+            recomputed.push_back(s);
+            rebuilt.push_back(s);
+        } else {
+            rebuilt.push_back(t);
+        }
+    }
+    return recomputed;
+}
+
+struct Lcg {
+    std::uint64_t state;
+    int next(int bound)
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(bound));
+    }
+};
+
+} // namespace
+
+TEST(LedgerCorrection, MatchesTheSellBySellRecomputation)
+{
+    // Random histories: baselines with and without cost, purchases with and without a gross
+    // amount, reinvestments, cash dividends, sells of every size; then one fact corrected.
+    for (std::uint64_t seed = 1; seed <= 120; ++seed) {
+        SCOPED_TRACE(seed);
+        Lcg rng{seed};
+        Book book;
+        book.transactions.clear();
+        book.drafts.clear();
+        auto& cycle = book.cycles[0];
+        const int opening = rng.next(3);
+        if (opening > 0) {
+            cycle.openingType = LedgerOpeningType::EXISTING_HOLDING;
+            cycle.openingShares = 50.0 + rng.next(100);
+            if (opening == 2)
+                // An unrounded stored cost now and then, which the one-pass walk leaves to the
+                // sell-by-sell path.
+                cycle.openingCostAmount = seed % 5 == 0 ? cycle.openingShares * 1.1
+                                                        : LedgerRounding::money(cycle.openingShares * 1.1);
+        }
+        double held = cycle.openingShares;
+        const int count = 8 + rng.next(40);
+        for (int i = 0; i < count; ++i) {
+            const std::int64_t day = kJan1 + i * (1 + rng.next(3));
+            const std::string id = "t" + std::to_string(100 + i);
+            const int kind = rng.next(10);
+            FundTransaction t;
+            if (kind < 5 || held < 1.0) {
+                const double shares = 1.0 + rng.next(2000) / 100.0;
+                t = buyOf(id, "c1", day, shares, LedgerRounding::money(shares * 1.07), 1.07);
+                if (rng.next(8) == 0)
+                    t.grossAmount = 0.01;
+                held += shares;
+            } else if (kind < 8) {
+                const double shares = std::min(held, 0.5 + rng.next(1500) / 100.0);
+                t = sellOf(id, "c1", day, shares, 1.0 + rng.next(50) / 100.0,
+                           rng.next(4) == 0 ? std::nullopt : std::optional(0.3));
+                t = LedgerSellFactsEnricher::enrich(t, cycle, book.transactions);
+                held -= shares;
+            } else if (kind == 8) {
+                t = buyOf(id, "c1", day, 1.0, 1.0, 1.0);
+                t.type = LedgerTransactionType::DIVIDEND_REINVEST;
+                t.orderDate.reset();
+                t.confirmedNav.reset();
+                t.shares.reset();
+                t.grossAmount.reset();
+                t.fee.reset();
+                t.exDividendDate = day;
+                t.addedShares = 0.5 + rng.next(300) / 100.0;
+                held += *t.addedShares;
+            } else {
+                t = FundTransaction{.id = id, .operationId = "op-" + id, .walletId = kWallet, .fundCode = kFund,
+                                    .positionCycleId = "c1", .type = LedgerTransactionType::CASH_DIVIDEND};
+                t.sourceDraftId = "d-" + id;
+                t.exDividendDate = day;
+                t.cashDividendAmount = 2.5;
+                t.createdAt = kJan1Ms + i;
+            }
+            held = LedgerRounding::shares(held);
+            book.transactions.push_back(t);
+            book.drafts.push_back(deleted(draftOf("d-" + id, t.type, "c1")));
+        }
+        book.cycle = cycle;
+
+        // Correct a random purchase or sale to slightly fewer shares.
+        std::vector<const FundTransaction*> candidates;
+        for (const auto& t : book.transactions)
+            if (t.type == LedgerTransactionType::BUY || t.type == LedgerTransactionType::SELL)
+                candidates.push_back(&t);
+        const auto& old = *candidates[rng.next(static_cast<int>(candidates.size()))];
+        auto r = book.replacementOf(old.id);
+        r.shares = LedgerRounding::shares(*r.shares * (old.type == LedgerTransactionType::SELL ? 0.9 : 0.97));
+        r.fifoAllocations.clear();
+
+        std::optional<LedgerCorrectionPlan> plan;
+        std::optional<LedgerError> refusal;
+        try {
+            plan = book.correct(old.id, r);
+        } catch (const LedgerError& e) {
+            refusal = e;
+        }
+
+        std::vector<FundTransaction> working;
+        for (const auto& t : book.transactions)
+            if (t.id != old.id)
+                working.push_back(t);
+        auto normalized = r;
+        normalized.createdAt = old.createdAt;
+        normalized.updatedAt = kNow;
+        working.push_back(normalized);
+        const auto effective = [](const FundTransaction& t) { return *t.confirmationDate; };
+        std::vector<FundTransaction> expected;
+        try {
+            expected = recomputedByPrefix(cycle, working, std::min(effective(old), effective(normalized)));
+        } catch (const LedgerError& e) {
+            ASSERT_TRUE(refusal);
+            EXPECT_EQ(refusal->message(), "修正导致 FIFO 冲突：" + e.message());
+            continue;
+        }
+        if (refusal) {
+            EXPECT_NE(refusal->message().find("修正导致 FIFO 冲突"), 0u) << refusal->message();
+            continue;
+        }
+        std::vector<FundTransaction> actual = plan->downstreamTransactions;
+        if (r.type == LedgerTransactionType::SELL)
+            actual.insert(actual.begin(), plan->replacement);
+        std::ranges::sort(actual, LedgerReplayEngine::replayOrderBefore);
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            auto e = expected[i];
+            e.updatedAt = kNow;
+            EXPECT_EQ(actual[i], e);
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #include <pcre2.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -154,23 +155,25 @@ class CompiledPatterns {
     std::optional<std::string> decode(std::string_view text, bool& matched) const
     {
         matched = false;
+        // One match block per call, large enough for the widest pattern, keeps calls independent.
+        std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create(kMaxGroups, nullptr));
+        if (!data)
+            throw std::bad_alloc();
         for (std::size_t i = 0; i < kPatterns.size(); ++i) {
             const pcre2_code* code = codes_[i].get();
-            std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create_from_pattern(code, nullptr));
-            if (!data)
-                throw std::bad_alloc();
             const int rc =
                 pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
             if (rc <= 0)
                 continue;
             matched = true;
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-            Captures captures;
-            captures.reserve(static_cast<std::size_t>(rc));
+            // Groups past the last one that took part read as empty, so a decoder may index any of them.
+            Captures captures(kMaxGroups);
             for (int g = 0; g < rc; ++g) {
                 const PCRE2_SIZE begin = ovector[2 * g];
                 const PCRE2_SIZE end = ovector[2 * g + 1];
-                captures.push_back(begin == PCRE2_UNSET ? std::string_view{} : text.substr(begin, end - begin));
+                if (begin != PCRE2_UNSET)
+                    captures[static_cast<std::size_t>(g)] = text.substr(begin, end - begin);
             }
             return kPatterns[i].decode(captures);
         }
@@ -189,10 +192,17 @@ class CompiledPatterns {
                                              kPatterns[i].regex.size(), PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
             if (!code)
                 throw std::logic_error("ledger message pattern does not compile: " + std::string(kPatterns[i].regex));
+            std::uint32_t captures = 0;
+            pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
             codes_[i].reset(code);
+            if (captures + 1 > kMaxGroups)
+                throw std::logic_error("ledger message pattern has too many groups: " +
+                                       std::string(kPatterns[i].regex));
         }
     }
 
+    // The whole match and at most three captures.
+    static constexpr std::uint32_t kMaxGroups = 4;
     std::array<CompiledPattern, kPatterns.size()> codes_;
 };
 

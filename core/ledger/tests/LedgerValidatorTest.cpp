@@ -350,6 +350,8 @@ TEST(LedgerValidator, ToleranceVerdicts)
     EXPECT_EQ(LedgerValidator::classifySystemVsUser(5.0, std::nullopt),
               (ToleranceVerdict{L::CONFIRM_REQUIRED, 5.0, std::nullopt, 0.0}));
     EXPECT_EQ(LedgerValidator::classifySystemVsUser(3.0, 2.99).level, L::INFO);
+    EXPECT_EQ(LedgerValidator::classifySystemVsUser(std::nullopt, 5.0).toString(),
+              "ToleranceVerdict(level=CONFIRM_REQUIRED, systemValue=null, userValue=5.0, difference=0.0)");
 
     EXPECT_EQ(LedgerValidator::sharesDifferenceToMoney(100, std::nullopt), 0.0);
     EXPECT_EQ(LedgerValidator::sharesDifferenceToMoney(3, 1.5), 4.5);

@@ -21,7 +21,7 @@ namespace lkx::ledger {
 // Nothing is stored here and nothing is kept between calls, so any thread may call. Refusals are
 // thrown as LedgerError, except by the two denial checks, which return them.
 class LedgerCommandPlanner {
-public:
+  public:
     // ---- drafts ------------------------------------------------------------------------------
 
     // Attaches a new draft to its cycle (the open one of its fund, or the future cycle of a first
@@ -41,8 +41,7 @@ public:
     // another day leaves the draft as it is. Never fails.
     static FundTransactionDraft refreshDraftReference(const FundTransactionDraft& draft,
                                                       std::optional<double> referenceNav,
-                                                      std::optional<std::int64_t> referenceNavDate,
-                                                      std::int64_t nowMs);
+                                                      std::optional<std::int64_t> referenceNavDate, std::int64_t nowMs);
 
     // ---- confirmation and correction -----------------------------------------------------------
 

@@ -23,12 +23,10 @@ std::optional<LedgerError> LedgerCommandPlanner::accountMoveDenial(const FundPos
     if (targetWalletId == cycle.walletId)
         return std::nullopt;
 
-    const bool pendingDraft = std::ranges::any_of(drafts, [&](const FundTransactionDraft& d) {
-        return d.isOpen() && d.positionCycleId == cycle.id;
-    });
-    const bool liveTransaction = std::ranges::any_of(transactions, [&](const FundTransaction& t) {
-        return !t.isDeleted() && t.positionCycleId == cycle.id;
-    });
+    const bool pendingDraft = std::ranges::any_of(
+        drafts, [&](const FundTransactionDraft& d) { return d.isOpen() && d.positionCycleId == cycle.id; });
+    const bool liveTransaction = std::ranges::any_of(
+        transactions, [&](const FundTransaction& t) { return !t.isDeleted() && t.positionCycleId == cycle.id; });
     // A cycle opened by its first buy is made of its transactions, even deleted ones.
     if (pendingDraft || liveTransaction || cycle.openingType == LedgerOpeningType::NONE)
         return LedgerError::accountMoveDenied(kMoveHasHistory);
@@ -59,8 +57,8 @@ std::optional<LedgerError> LedgerCommandPlanner::walletDeletionDenial(const std:
 {
     const bool pendingDraft = std::ranges::any_of(
         drafts, [&](const FundTransactionDraft& d) { return d.isOpen() && d.walletId == walletId; });
-    const bool activeCycle = std::ranges::any_of(
-        cycles, [&](const FundPositionCycle& c) { return c.isOpen() && c.walletId == walletId; });
+    const bool activeCycle =
+        std::ranges::any_of(cycles, [&](const FundPositionCycle& c) { return c.isOpen() && c.walletId == walletId; });
     if (pendingDraft || activeCycle)
         return LedgerError::accountDeleteDenied("存在活动持仓或待确认交易，禁止删除账户");
 
@@ -105,9 +103,8 @@ void LedgerCommandPlanner::validateEmptyHoldingDeletion(const std::string& fundI
         return;
     }
 
-    const bool liveTransaction = std::ranges::any_of(transactions, [&](const FundTransaction& t) {
-        return !t.isDeleted() && cycleIds.contains(t.positionCycleId);
-    });
+    const bool liveTransaction = std::ranges::any_of(
+        transactions, [&](const FundTransaction& t) { return !t.isDeleted() && cycleIds.contains(t.positionCycleId); });
     if (liveTransaction || realCycle || pendingDraft)
         throw LedgerError::deleteDenied(kHoldingHasHistory);
 }

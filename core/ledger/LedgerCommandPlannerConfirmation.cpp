@@ -1,7 +1,6 @@
 // Draft confirmation: a draft becomes a confirmed transaction of its cycle.
-#include "core/ledger/LedgerCommandPlanner.h"
-
 #include "core/common/DoubleText.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
@@ -94,8 +93,7 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
     history.push_back(enriched);
     CycleProjection projection = LedgerReplayEngine::replay(cycle, history);
 
-    const bool closesCycle =
-        enriched.type == LedgerTransactionType::SELL && projection.currentShares <= kShareEpsilon;
+    const bool closesCycle = enriched.type == LedgerTransactionType::SELL && projection.currentShares <= kShareEpsilon;
     FundPositionCycle planned = cycle;
     if (closesCycle) {
         planned.closedAt = nowMs;

@@ -1,8 +1,7 @@
 // Drafts: submission, cancellation, reference NAV refresh and replay stamps.
-#include "core/ledger/LedgerCommandPlanner.h"
-
 #include "core/common/DoubleText.h"
 #include "core/common/Enum.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerValidator.h"
@@ -55,9 +54,8 @@ LedgerDraftSubmissionPlan LedgerCommandPlanner::submitDraft(const FundTransactio
 
     const FundPositionCycle* active = nullptr;
     if (draft.positionCycleId) {
-        auto named = std::ranges::find_if(cycles, [&](const FundPositionCycle& c) {
-            return c.id == *draft.positionCycleId && !c.isDeleted();
-        });
+        auto named = std::ranges::find_if(
+            cycles, [&](const FundPositionCycle& c) { return c.id == *draft.positionCycleId && !c.isDeleted(); });
         if (named != cycles.end()) {
             if (named->closedAt)
                 throw LedgerError::cycleClosed("周期已关闭：" + named->id);

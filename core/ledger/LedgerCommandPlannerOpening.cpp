@@ -1,8 +1,7 @@
 // Opening baselines: calibration, existing holdings, opening information and holding updates.
-#include "core/ledger/LedgerCommandPlanner.h"
-
 #include "core/common/Days.h"
 #include "core/ledger/CycleApproximationAnchor.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerValidator.h"
 
@@ -143,13 +142,10 @@ FundPositionCycle LedgerCommandPlanner::completeOpeningInfo(const FundPositionCy
     return completed;
 }
 
-FundPositionCycle LedgerCommandPlanner::updateHoldingCycle(const FundPositionCycle& cycle,
-                                                           const std::string& targetWalletId,
-                                                           std::optional<std::int64_t> openingDate,
-                                                           std::int64_t todayEpochDay,
-                                                           const std::vector<FundPositionCycle>& cycles,
-                                                           const std::vector<FundTransaction>& transactions,
-                                                           const std::vector<FundTransactionDraft>& drafts)
+FundPositionCycle LedgerCommandPlanner::updateHoldingCycle(
+    const FundPositionCycle& cycle, const std::string& targetWalletId, std::optional<std::int64_t> openingDate,
+    std::int64_t todayEpochDay, const std::vector<FundPositionCycle>& cycles,
+    const std::vector<FundTransaction>& transactions, const std::vector<FundTransactionDraft>& drafts)
 {
     if (targetWalletId != cycle.walletId) {
         if (auto denial = accountMoveDenial(cycle, targetWalletId, cycles, transactions, drafts))

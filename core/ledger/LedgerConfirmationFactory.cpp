@@ -8,8 +8,7 @@ namespace lkx::ledger {
 
 namespace {
 
-template <class T>
-std::optional<T> firstOf(const std::optional<T>& confirmed, const std::optional<T>& drafted)
+template <class T> std::optional<T> firstOf(const std::optional<T>& confirmed, const std::optional<T>& drafted)
 {
     return confirmed ? confirmed : drafted;
 }
@@ -39,8 +38,9 @@ FundTransaction LedgerConfirmationFactory::build(const FundTransactionDraft& dra
     // A figure the draft already carried was the user's own, never the system's.
     const bool navMatch = !draft.confirmedNav && approximatelyEqualLedgerValues(nav, draft.referenceOfficialNav);
     const bool feeMatch = !draft.fee && estimate && approximatelyEqualLedgerValues(fee, estimate->fee);
-    const bool netMatch = derivedNet.has_value() || (!draft.netProceeds && estimate &&
-                                                     approximatelyEqualLedgerValues(netProceeds, estimate->netProceeds));
+    const bool netMatch =
+        derivedNet.has_value() ||
+        (!draft.netProceeds && estimate && approximatelyEqualLedgerValues(netProceeds, estimate->netProceeds));
 
     FundTransaction t;
     t.id = transactionId;

@@ -1,5 +1,5 @@
-#include "core/ledger/LedgerCommandPlanner.h"
 #include "PlannerFixtures.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -40,11 +40,21 @@ TEST(LedgerAccountMove, DenialTable)
     } cases[] = {
         {"same wallet, whatever the history", firstBuy, kWallet, {}, {liveBuy}, {pending}, nullptr},
         {"baseline only", existing, "w2", {}, {}, {}, nullptr},
-        {"deleted transaction, cancelled draft", existing, "w2", {}, {deleted(liveBuy)},
-         {cancelledDraft(pending), deleted(draftOf("d2", LedgerTransactionType::BUY, "c1"))}, nullptr},
+        {"deleted transaction, cancelled draft",
+         existing,
+         "w2",
+         {},
+         {deleted(liveBuy)},
+         {cancelledDraft(pending), deleted(draftOf("d2", LedgerTransactionType::BUY, "c1"))},
+         nullptr},
         {"live transaction", existing, "w2", {}, {liveBuy}, {}, kHasHistory},
         {"pending draft", existing, "w2", {}, {}, {pending}, kHasHistory},
-        {"ready draft", existing, "w2", {}, {}, {[&] {
+        {"ready draft",
+         existing,
+         "w2",
+         {},
+         {},
+         {[&] {
              auto d = pending;
              d.status = LedgerDraftStatus::READY_TO_CONFIRM;
              return d;
@@ -52,16 +62,31 @@ TEST(LedgerAccountMove, DenialTable)
          kHasHistory},
         {"opened by first buy, nothing live", firstBuy, "w2", {}, {deleted(liveBuy)}, {}, kHasHistory},
         {"target holds the fund", existing, "w2", {existing, inWallet(cycleOf("c2"), "w2")}, {}, {}, kTargetHolds},
-        {"target held the fund once", existing, "w2",
-         {inWallet(closed(cycleOf("c2")), "w2"), inWallet(deleted(cycleOf("c3")), "w2")}, {}, {}, nullptr},
-        {"target holds another fund", existing, "w2", {[] {
+        {"target held the fund once",
+         existing,
+         "w2",
+         {inWallet(closed(cycleOf("c2")), "w2"), inWallet(deleted(cycleOf("c3")), "w2")},
+         {},
+         {},
+         nullptr},
+        {"target holds another fund",
+         existing,
+         "w2",
+         {[] {
              auto c = inWallet(cycleOf("c2"), "w2");
              c.fundCode = "000002";
              return c;
          }()},
-         {}, {}, nullptr},
-        {"history of another cycle", existing, "w2", {}, {buyOf("t9", "c9", kJan1, 1.0, 1.0, 1.0)},
-         {draftOf("d9", LedgerTransactionType::BUY, "c9")}, nullptr},
+         {},
+         {},
+         nullptr},
+        {"history of another cycle",
+         existing,
+         "w2",
+         {},
+         {buyOf("t9", "c9", kJan1, 1.0, 1.0, 1.0)},
+         {draftOf("d9", LedgerTransactionType::BUY, "c9")},
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +128,13 @@ TEST(LedgerWalletDeletion, DenialTable)
         const char* message;
     } cases[] = {
         {"empty account", {}, {}, nullptr},
-        {"only cancelled or deleted drafts", {}, {cancelledDraft(pending), deleted(draftOf("d2", LedgerTransactionType::BUY))},
+        {"only cancelled or deleted drafts",
+         {},
+         {cancelledDraft(pending), deleted(draftOf("d2", LedgerTransactionType::BUY))},
          nullptr},
-        {"other account's records", {inWallet(cycleOf("c1"), "w2")}, {[&] {
+        {"other account's records",
+         {inWallet(cycleOf("c1"), "w2")},
+         {[&] {
              auto d = pending;
              d.walletId = "w2";
              return d;
@@ -154,17 +183,37 @@ TEST(LedgerHoldingDeletion, GuardTable)
         {"shares above tolerance", 0.000000002, {}, {}, {}, kShares},
         {"shares unknown", std::nan(""), {}, {}, {}, kShares},
         {"pending draft, no cycle", 0.0, {}, {}, {draftOf("d1", LedgerTransactionType::BUY)}, kPending},
-        {"cancelled draft, no cycle", 0.0, {}, {}, {cancelledDraft(draftOf("d1", LedgerTransactionType::BUY))},
+        {"cancelled draft, no cycle",
+         0.0,
+         {},
+         {},
+         {cancelledDraft(draftOf("d1", LedgerTransactionType::BUY))},
          nullptr},
         {"cycles of another holding only", 0.0, {otherHolding}, {}, {}, nullptr},
         {"empty migrated cycle", 0.0, {migratedEmpty}, {}, {}, nullptr},
-        {"empty migrated cycle, deleted transaction", 0.0, {migratedEmpty},
-         {deleted(buyOf("t1", "c1", kJan1, 1.0, 1.0, 1.0))}, {}, nullptr},
-        {"empty migrated cycle, live transaction", 0.0, {migratedEmpty}, {buyOf("t1", "c1", kJan1, 1.0, 1.0, 1.0)},
-         {}, kHistory},
-        {"empty migrated cycle, pending draft of the fund", 0.0, {migratedEmpty}, {},
-         {draftOf("d1", LedgerTransactionType::BUY)}, kHistory},
-        {"empty migrated cycle, pending draft on the cycle elsewhere", 0.0, {migratedEmpty}, {}, {[] {
+        {"empty migrated cycle, deleted transaction",
+         0.0,
+         {migratedEmpty},
+         {deleted(buyOf("t1", "c1", kJan1, 1.0, 1.0, 1.0))},
+         {},
+         nullptr},
+        {"empty migrated cycle, live transaction",
+         0.0,
+         {migratedEmpty},
+         {buyOf("t1", "c1", kJan1, 1.0, 1.0, 1.0)},
+         {},
+         kHistory},
+        {"empty migrated cycle, pending draft of the fund",
+         0.0,
+         {migratedEmpty},
+         {},
+         {draftOf("d1", LedgerTransactionType::BUY)},
+         kHistory},
+        {"empty migrated cycle, pending draft on the cycle elsewhere",
+         0.0,
+         {migratedEmpty},
+         {},
+         {[] {
              auto d = draftOf("d1", LedgerTransactionType::BUY, "c1");
              d.walletId = "w2";
              return d;
@@ -172,7 +221,11 @@ TEST(LedgerHoldingDeletion, GuardTable)
          kHistory},
         {"migrated cycle with shares", 0.0, {cycleOf("c1", LedgerOpeningType::MIGRATED, 10.0)}, {}, {}, kHistory},
         {"existing holding", 0.0, {cycleOf("c1", LedgerOpeningType::EXISTING_HOLDING, 0.0)}, {}, {}, kHistory},
-        {"deleted calibrated cycle", 0.0, {deleted(cycleOf("c1", LedgerOpeningType::CALIBRATED, 0.0))}, {}, {},
+        {"deleted calibrated cycle",
+         0.0,
+         {deleted(cycleOf("c1", LedgerOpeningType::CALIBRATED, 0.0))},
+         {},
+         {},
          kHistory},
         {"closed first-buy cycle", 0.0, {closed(cycleOf("c1"))}, {}, {}, kHistory},
     };

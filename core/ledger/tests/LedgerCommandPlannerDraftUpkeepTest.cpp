@@ -1,5 +1,5 @@
-#include "core/ledger/LedgerCommandPlanner.h"
 #include "PlannerFixtures.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 
 #include <gtest/gtest.h>
 

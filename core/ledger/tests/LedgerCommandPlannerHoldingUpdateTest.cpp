@@ -1,5 +1,5 @@
-#include "core/ledger/LedgerCommandPlanner.h"
 #include "PlannerFixtures.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,9 @@ TEST(LedgerHoldingUpdate, OpeningDateRules)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto call = [&] { return P::updateHoldingCycle(c.cycle, kWallet, c.openingDate, kToday, {}, history, {}); };
+        const auto call = [&] {
+            return P::updateHoldingCycle(c.cycle, kWallet, c.openingDate, kToday, {}, history, {});
+        };
         if (c.message) {
             EXPECT_REFUSED(call(), kViolation, c.message);
             continue;

@@ -1,5 +1,5 @@
-#include "core/ledger/LedgerCommandPlanner.h"
 #include "PlannerFixtures.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -67,15 +67,30 @@ TEST(LedgerCalibration, Refusals)
         const char* message;
     } cases[] = {
         {"negative shares", open, {}, -1.0, std::nullopt, LedgerError::kInvalidInput, "openingShares must be >= 0"},
-        {"shares over 4 decimals", open, {}, 1.23456, std::nullopt, LedgerError::kInvalidInput,
+        {"shares over 4 decimals",
+         open,
+         {},
+         1.23456,
+         std::nullopt,
+         LedgerError::kInvalidInput,
          "openingShares exceeds 4 decimals"},
         {"cost price NaN", open, {}, 1.0, std::nan(""), LedgerError::kInvalidInput, "openingCostPrice must be >= 0"},
         {"zero shares", open, {}, 0.0, std::nullopt, LedgerError::kInvalidInput, "校准份额必须 > 0"},
         {"closed cycle", closed(open), {}, 10.0, std::nullopt, LedgerError::kCycleClosed, "周期已关闭：c1"},
-        {"calibrated away already", closed(open, LedgerCloseReason::CALIBRATED), {}, 10.0, std::nullopt,
-         LedgerError::kCycleClosed, "周期已关闭：c1"},
+        {"calibrated away already",
+         closed(open, LedgerCloseReason::CALIBRATED),
+         {},
+         10.0,
+         std::nullopt,
+         LedgerError::kCycleClosed,
+         "周期已关闭：c1"},
         {"deleted cycle", deleted(open), {}, 10.0, std::nullopt, LedgerError::kCycleNotFound, "周期不存在：c1"},
-        {"ready draft on the cycle", open, {ready}, 10.0, std::nullopt, LedgerError::kDraftConflict,
+        {"ready draft on the cycle",
+         open,
+         {ready},
+         10.0,
+         std::nullopt,
+         LedgerError::kDraftConflict,
          "存在待确认记录，禁止校准；请先在确认中心处理"},
     };
     for (const auto& c : cases) {
@@ -92,8 +107,8 @@ TEST(LedgerExistingHolding, StartsABaselineCycle)
                                                   c.walletId = "w2";
                                                   return c;
                                               }()};
-    const auto cycle = P::recordExistingHolding(kWallet, kFund, 100.5, 1.2345, past, "c1", "f1", kJan1Ms,
-                                                kJan1 - 30, kJan1, HoldingPricingVenue::OTC);
+    const auto cycle = P::recordExistingHolding(kWallet, kFund, 100.5, 1.2345, past, "c1", "f1", kJan1Ms, kJan1 - 30,
+                                                kJan1, HoldingPricingVenue::OTC);
     FundPositionCycle expected{.id = "c1", .walletId = kWallet, .fundCode = kFund};
     expected.fundId = "f1";
     expected.openingType = LedgerOpeningType::EXISTING_HOLDING;
@@ -125,11 +140,21 @@ TEST(LedgerExistingHolding, Refusals)
         std::string_view code;
         const char* message;
     } cases[] = {
-        {"cost price over 4 decimals", 10.0, 1.23456, {}, std::nullopt, LedgerError::kInvalidInput,
+        {"cost price over 4 decimals",
+         10.0,
+         1.23456,
+         {},
+         std::nullopt,
+         LedgerError::kInvalidInput,
          "openingCostPrice exceeds 4 decimals"},
         {"zero shares", 0.0, std::nullopt, {}, std::nullopt, LedgerError::kInvalidInput, "录入已有持仓份额必须 > 0"},
-        {"open cycle of the fund", 10.0, std::nullopt, {cycleOf("c0")}, std::nullopt,
-         LedgerError::kActiveCycleConflict, "该账户已存在活动周期：000001"},
+        {"open cycle of the fund",
+         10.0,
+         std::nullopt,
+         {cycleOf("c0")},
+         std::nullopt,
+         LedgerError::kActiveCycleConflict,
+         "该账户已存在活动周期：000001"},
         {"opening date after today", 10.0, std::nullopt, {}, kJan1 + 1, kViolation, "期初日期不能晚于今天"},
     };
     for (const auto& c : cases) {
@@ -195,7 +220,6 @@ TEST(LedgerOpeningInfo, Refusals)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_REFUSED(P::completeOpeningInfo(c.cycle, history, c.costPrice, c.openingDate, kJan1), c.code,
-                       c.message);
+        EXPECT_REFUSED(P::completeOpeningInfo(c.cycle, history, c.costPrice, c.openingDate, kJan1), c.code, c.message);
     }
 }

@@ -1,5 +1,5 @@
-#include "core/ledger/LedgerCommandPlanner.h"
 #include "PlannerFixtures.h"
+#include "core/ledger/LedgerCommandPlanner.h"
 
 #include <gtest/gtest.h>
 
@@ -87,14 +87,19 @@ TEST(LedgerDraftSubmission, FirstBuyCycleId)
         {"fresh future cycle", buy, {}, {}, kFuture},
         {"shares the earlier first buy's cycle", buy, {}, {earlierFirstBuy}, "x1"},
         {"own id before the future id", attachedTo(buy, "own"), {}, {}, "own"},
-        {"cancelled and deleted earlier buys do not count", buy, {},
+        {"cancelled and deleted earlier buys do not count",
+         buy,
+         {},
          {cancelledDraft(earlierFirstBuy), deleted(attachedTo(draftOf("d0", LedgerTransactionType::BUY), "x0"))},
          kFuture},
         // Ids of stored cycles are never reused: the buy would overwrite that cycle.
         {"earlier buy points at a cleared cycle", buy, {clearedX}, {attachedTo(earlierFirstBuy, "x")}, kFuture},
         {"own id of a deleted cycle", attachedTo(buy, "x"), {deleted(cycleOf("x"))}, {}, kFuture},
-        {"next earlier buy with a fresh id", buy, {clearedX},
-         {attachedTo(earlierFirstBuy, "x"), attachedTo(draftOf("d0", LedgerTransactionType::BUY), "x2")}, "x2"},
+        {"next earlier buy with a fresh id",
+         buy,
+         {clearedX},
+         {attachedTo(earlierFirstBuy, "x"), attachedTo(draftOf("d0", LedgerTransactionType::BUY), "x2")},
+         "x2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,17 +126,42 @@ TEST(LedgerDraftSubmission, Refusals)
         std::string_view code;
         std::string message;
     } cases[] = {
-        {"invalid draft", blankWallet, {}, {}, kFuture, LedgerError::kInvalidInput,
+        {"invalid draft",
+         blankWallet,
+         {},
+         {},
+         kFuture,
+         LedgerError::kInvalidInput,
          "draft walletId/fundCode must not be blank"},
-        {"names a closed cycle", attachedTo(buy, "c0"), {closed(cycleOf("c0")), cycleOf("c1")}, {}, kFuture,
-         LedgerError::kCycleClosed, "周期已关闭：c0"},
-        {"names another fund's cycle", attachedTo(buy, "c2"), {otherFund}, {}, kFuture, LedgerError::kCrossCycle,
+        {"names a closed cycle",
+         attachedTo(buy, "c0"),
+         {closed(cycleOf("c0")), cycleOf("c1")},
+         {},
+         kFuture,
+         LedgerError::kCycleClosed,
+         "周期已关闭：c0"},
+        {"names another fund's cycle",
+         attachedTo(buy, "c2"),
+         {otherFund},
+         {},
+         kFuture,
+         LedgerError::kCrossCycle,
          "持仓周期不属于该账户和基金：c2"},
         {"blank future cycle id", buy, {}, {}, "  ", LedgerError::kInvalidInput, "首次建仓周期 ID 不能为空"},
-        {"future id of a stored cycle", buy, {closed(cycleOf("c0"))}, {}, "c0", LedgerError::kInvalidInput,
+        {"future id of a stored cycle",
+         buy,
+         {closed(cycleOf("c0"))},
+         {},
+         "c0",
+         LedgerError::kInvalidInput,
          "首次建仓周期 ID 已被已有周期使用：c0"},
-        {"sale without an open cycle", sale("d3", 1.0, std::nullopt), {closed(cycleOf("c0"))}, {}, kFuture,
-         LedgerError::kCycleNotFound, "卖出记录缺少活动持仓周期"},
+        {"sale without an open cycle",
+         sale("d3", 1.0, std::nullopt),
+         {closed(cycleOf("c0"))},
+         {},
+         kFuture,
+         LedgerError::kCycleNotFound,
+         "卖出记录缺少活动持仓周期"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,8 +172,7 @@ TEST(LedgerDraftSubmission, Refusals)
 TEST(LedgerDraftSubmission, SaleReservation)
 {
     Account a;
-    a.drafts = {sale("s1", 60.0), cancelledDraft(sale("s2", 50.0)), deleted(sale("s3", 50.0)),
-                sale("s4", 50.0, "c9")};
+    a.drafts = {sale("s1", 60.0), cancelledDraft(sale("s2", 50.0)), deleted(sale("s3", 50.0)), sale("s4", 50.0, "c9")};
     EXPECT_NO_THROW(P::submitDraft(sale("s5", 40.0), a.cycles, a.transactions, a.drafts, kFuture));
     // Within the share tolerance of the sellable shares.
     EXPECT_NO_THROW(P::submitDraft(sale("s5", 40.0000000005), a.cycles, a.transactions, a.drafts, kFuture));

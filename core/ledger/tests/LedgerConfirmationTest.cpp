@@ -1,6 +1,6 @@
+#include "PlannerFixtures.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerConfirmationFactory.h"
-#include "PlannerFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -62,8 +62,12 @@ TEST(LedgerConfirmationFactory, MergesTheDraftWithTheConfirmedFigures)
     v.systemEstimate = purchaseEstimate(1.5, 0.15);
     v.actualOrderDate = kJan1 + 9; // travels for the caller only
 
-    FundTransaction expected{.id = "t1", .operationId = "op-d1", .walletId = kWallet, .fundCode = kFund,
-                             .positionCycleId = "c1", .type = LedgerTransactionType::BUY};
+    FundTransaction expected{.id = "t1",
+                             .operationId = "op-d1",
+                             .walletId = kWallet,
+                             .fundCode = kFund,
+                             .positionCycleId = "c1",
+                             .type = LedgerTransactionType::BUY};
     expected.sourceDraftId = "d1";
     expected.settlementAccountId = "bank";
     expected.orderDate = kJan1;
@@ -146,8 +150,7 @@ TEST(LedgerConfirmationFactory, SaleNetProceeds)
         NetProceedsSource source;
     } cases[] = {
         {"derived from gross and fee", 5.0, std::nullopt, std::nullopt, 995.0, NetProceedsSource::SYSTEM_CALCULATED},
-        {"derived without fee", std::nullopt, std::nullopt, std::nullopt, 1000.0,
-         NetProceedsSource::SYSTEM_CALCULATED},
+        {"derived without fee", std::nullopt, std::nullopt, std::nullopt, 1000.0, NetProceedsSource::SYSTEM_CALCULATED},
         {"user's net", 5.0, 994.0, std::nullopt, 994.0, NetProceedsSource::USER_CONFIRMED},
         {"user's net equals the estimate", 5.0, 995.0,
          LedgerSystemEstimate{.fee = 5.0, .grossRedemptionAmount = 1000.0, .netProceeds = 995.0}, 995.0,
@@ -287,21 +290,61 @@ TEST(LedgerConfirmation, Refusals)
         std::string_view code;
         std::string message;
     } cases[] = {
-        {"cancelled draft", cancelledDraft(readyBuy()), buyValues(), {}, "f1", LedgerError::kInvalidInput,
+        {"cancelled draft",
+         cancelledDraft(readyBuy()),
+         buyValues(),
+         {},
+         "f1",
+         LedgerError::kInvalidInput,
          "待确认记录已处理：d1"},
-        {"already confirmed draft", deleted(readyBuy()), buyValues(), {}, "f1", LedgerError::kInvalidInput,
+        {"already confirmed draft",
+         deleted(readyBuy()),
+         buyValues(),
+         {},
+         "f1",
+         LedgerError::kInvalidInput,
          "待确认记录已处理：d1"},
-        {"operation recorded", readyBuy(), buyValues(), {sameOperation}, "f1", LedgerError::kDuplicateOperation,
+        {"operation recorded",
+         readyBuy(),
+         buyValues(),
+         {sameOperation},
+         "f1",
+         LedgerError::kDuplicateOperation,
          "operationId=op-d1 already recorded"},
-        {"sale without open cycle", readySell(1.0, "cleared"), values(1.0, 1.0, 0.0), {}, "f1",
-         LedgerError::kCycleNotFound, "周期不存在：cleared"},
-        {"first buy beside the open cycle", readyBuy("new"), buyValues(), {}, "f1", LedgerError::kActiveCycleConflict,
+        {"sale without open cycle",
+         readySell(1.0, "cleared"),
+         values(1.0, 1.0, 0.0),
+         {},
+         "f1",
+         LedgerError::kCycleNotFound,
+         "周期不存在：cleared"},
+        {"first buy beside the open cycle",
+         readyBuy("new"),
+         buyValues(),
+         {},
+         "f1",
+         LedgerError::kActiveCycleConflict,
          "该账户已存在同基金活动周期：000001"},
-        {"invalid transaction", unconfirmed, buyValues(), {}, "f1", LedgerError::kInvalidInput,
+        {"invalid transaction",
+         unconfirmed,
+         buyValues(),
+         {},
+         "f1",
+         LedgerError::kInvalidInput,
          "confirmationDate is required"},
-        {"before the cycle's opening date", early, buyValues(), {}, "f1", LedgerError::kInvalidInput,
+        {"before the cycle's opening date",
+         early,
+         buyValues(),
+         {},
+         "f1",
+         LedgerError::kInvalidInput,
          "transaction businessDay(19712) before cycle openingDate(19713)"},
-        {"oversold sale", readySell(100.0001), values(1.0, 100.0001, 0.0), {}, "f1", LedgerError::kOversold,
+        {"oversold sale",
+         readySell(100.0001),
+         values(1.0, 100.0001, 0.0),
+         {},
+         "f1",
+         LedgerError::kOversold,
          "sellShares=100.0001 exceeds available=100.0"},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
+#include "PlannerFixtures.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
-#include "PlannerFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ using P = LedgerCommandPlanner;
 namespace {
 
 constexpr std::int64_t kNow = kJan1Ms + 900 * kHourMs;
-constexpr std::int64_t kBuyDay = kJan1;      // confirmed kJan1 + 1
+constexpr std::int64_t kBuyDay = kJan1;       // confirmed kJan1 + 1
 constexpr std::int64_t kSell1Day = kJan1 + 4; // confirmed kJan1 + 5
 constexpr std::int64_t kSell2Day = kJan1 + 40;
 
@@ -129,8 +129,8 @@ TEST(LedgerCorrection, SellCorrectionLeavesEarlierSellsAlone)
     EXPECT_EQ(plan.replacement.grossRedemptionAmount, 300.0);
     EXPECT_EQ(plan.replacement.netProceeds, 299.6);
     EXPECT_EQ(plan.replacement.realizedProfit, 49.6);
-    EXPECT_EQ(plan.replacement.fifoAllocations, (std::vector<FifoAllocation>{
-                                                    {FifoSourceType::BUY, "t1", 250.0, kBuyDay + 1, 41, {}, 0.4}}));
+    EXPECT_EQ(plan.replacement.fifoAllocations,
+              (std::vector<FifoAllocation>{{FifoSourceType::BUY, "t1", 250.0, kBuyDay + 1, 41, {}, 0.4}}));
     EXPECT_EQ(plan.projection.currentShares, 350.0);
 }
 
@@ -253,7 +253,8 @@ TEST(LedgerCorrection, Refusals)
         {"supersedes nothing", "t1", noSupersedes, LedgerError::kIllegalCorrection, "替代记录必须 supersedes 原记录"},
         {"supersedes another", "t1", otherSupersedes, LedgerError::kIllegalCorrection,
          "替代记录必须 supersedes 原记录"},
-        {"unknown transaction", "t9", [&] {
+        {"unknown transaction", "t9",
+         [&] {
              auto r = base;
              r.supersedesTransactionId = "t9";
              return r;
@@ -373,8 +374,8 @@ TEST(LedgerCorrection, MatchesTheSellBySellRecomputation)
             if (opening == 2)
                 // An unrounded stored cost now and then, which the one-pass walk leaves to the
                 // sell-by-sell path.
-                cycle.openingCostAmount = seed % 5 == 0 ? cycle.openingShares * 1.1
-                                                        : LedgerRounding::money(cycle.openingShares * 1.1);
+                cycle.openingCostAmount =
+                    seed % 5 == 0 ? cycle.openingShares * 1.1 : LedgerRounding::money(cycle.openingShares * 1.1);
         }
         double held = cycle.openingShares;
         const int count = 8 + rng.next(40);
@@ -407,8 +408,12 @@ TEST(LedgerCorrection, MatchesTheSellBySellRecomputation)
                 t.addedShares = 0.5 + rng.next(300) / 100.0;
                 held += *t.addedShares;
             } else {
-                t = FundTransaction{.id = id, .operationId = "op-" + id, .walletId = kWallet, .fundCode = kFund,
-                                    .positionCycleId = "c1", .type = LedgerTransactionType::CASH_DIVIDEND};
+                t = FundTransaction{.id = id,
+                                    .operationId = "op-" + id,
+                                    .walletId = kWallet,
+                                    .fundCode = kFund,
+                                    .positionCycleId = "c1",
+                                    .type = LedgerTransactionType::CASH_DIVIDEND};
                 t.sourceDraftId = "d-" + id;
                 t.exDividendDate = day;
                 t.cashDividendAmount = 2.5;

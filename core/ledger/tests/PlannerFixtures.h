@@ -40,8 +40,7 @@ inline FundPositionCycle closed(FundPositionCycle c, LedgerCloseReason reason = 
     return c;
 }
 
-template <class R>
-R deleted(R r, std::int64_t at = kJan1Ms + 2)
+template <class R> R deleted(R r, std::int64_t at = kJan1Ms + 2)
 {
     r.deletedAt = at;
     return r;
@@ -50,8 +49,12 @@ R deleted(R r, std::int64_t at = kJan1Ms + 2)
 inline FundTransaction buyOf(std::string id, std::string cycleId, std::int64_t day, double shares, double gross,
                              double nav)
 {
-    FundTransaction t{.id = id, .operationId = "op-" + id, .walletId = kWallet, .fundCode = kFund,
-                      .positionCycleId = std::move(cycleId), .type = LedgerTransactionType::BUY};
+    FundTransaction t{.id = id,
+                      .operationId = "op-" + id,
+                      .walletId = kWallet,
+                      .fundCode = kFund,
+                      .positionCycleId = std::move(cycleId),
+                      .type = LedgerTransactionType::BUY};
     t.sourceDraftId = "d-" + id;
     t.orderDate = day;
     t.navDate = day;
@@ -69,8 +72,12 @@ inline FundTransaction buyOf(std::string id, std::string cycleId, std::int64_t d
 inline FundTransaction sellOf(std::string id, std::string cycleId, std::int64_t day, double shares, double nav,
                               std::optional<double> fee = 0.0)
 {
-    FundTransaction t{.id = id, .operationId = "op-" + id, .walletId = kWallet, .fundCode = kFund,
-                      .positionCycleId = std::move(cycleId), .type = LedgerTransactionType::SELL};
+    FundTransaction t{.id = id,
+                      .operationId = "op-" + id,
+                      .walletId = kWallet,
+                      .fundCode = kFund,
+                      .positionCycleId = std::move(cycleId),
+                      .type = LedgerTransactionType::SELL};
     t.sourceDraftId = "d-" + id;
     t.orderDate = day;
     t.navDate = day;
@@ -112,8 +119,7 @@ inline FundTransactionDraft cancelledDraft(FundTransactionDraft d)
 }
 
 // The refusal a call throws, or nothing when it returns.
-template <class F>
-std::optional<LedgerError> refusalOf(F&& call)
+template <class F> std::optional<LedgerError> refusalOf(F&& call)
 {
     try {
         call();
@@ -126,13 +132,13 @@ std::optional<LedgerError> refusalOf(F&& call)
 } // namespace lkx::ledger::fixtures
 
 // Asserts a refusal by code and machine message.
-#define EXPECT_REFUSED(call, expectedCode, expectedMessage)                                                    \
-    do {                                                                                                       \
-        const auto refusal_ = ::lkx::ledger::fixtures::refusalOf([&] { (void)(call); });                       \
-        if (!refusal_) {                                                                                       \
-            ADD_FAILURE() << "no refusal from " #call;                                                         \
-        } else {                                                                                               \
-            EXPECT_EQ(refusal_->code(), expectedCode);                                                         \
-            EXPECT_EQ(refusal_->message(), expectedMessage);                                                   \
-        }                                                                                                      \
+#define EXPECT_REFUSED(call, expectedCode, expectedMessage)                                                            \
+    do {                                                                                                               \
+        const auto refusal_ = ::lkx::ledger::fixtures::refusalOf([&] { (void)(call); });                               \
+        if (!refusal_) {                                                                                               \
+            ADD_FAILURE() << "no refusal from " #call;                                                                 \
+        } else {                                                                                                       \
+            EXPECT_EQ(refusal_->code(), expectedCode);                                                                 \
+            EXPECT_EQ(refusal_->message(), expectedMessage);                                                           \
+        }                                                                                                              \
     } while (0)

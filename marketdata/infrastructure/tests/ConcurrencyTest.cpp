@@ -119,6 +119,30 @@ TEST(SingleFlight, ACancelledWaiterLeavesWhileTheOthersGetTheValue)
     EXPECT_FALSE(fetchStopped);
 }
 
+TEST(SingleFlight, ACancelledLeaderFinishesTheFetchForTheOthersAndIsToldItWasCancelled)
+{
+    SingleFlight<int> flight;
+    std::atomic<bool> release{false};
+    auto fetch = [&](std::stop_token stop) {
+        while (!release) {
+            throwIfStopRequested(stop);
+            std::this_thread::sleep_for(1ms);
+        }
+        return 9;
+    };
+    std::stop_source stopLeader;
+    auto leader = std::async(std::launch::async, [&] { return flight.run("k", fetch, stopLeader.get_token()); });
+    while (flight.inFlight() == 0)
+        std::this_thread::sleep_for(1ms);
+    auto waiter = std::async(std::launch::async, [&] { return flight.run("k", fetch); });
+    std::this_thread::sleep_for(20ms);
+    stopLeader.request_stop();
+    std::this_thread::sleep_for(20ms);
+    release = true;
+    EXPECT_EQ(waiter.get(), 9);
+    EXPECT_THROW(leader.get(), OperationCancelled);
+}
+
 TEST(SingleFlight, TheFetchStopsWhenEveryCallerHasLeft)
 {
     SingleFlight<int> flight;

@@ -112,7 +112,7 @@ TEST(LegacyListedFundAdapter, CompatibleCycleMapsEveryField)
     const auto* compatible = std::get_if<A::Compatible>(&result);
     ASSERT_TRUE(compatible) << std::get<A::Unknown>(result);
 
-    StockPositionCycle expectedCycle{.id = "fc1", .walletId = "w1", .secid = "1.510300"};
+    StockPositionCycle expectedCycle = noneCycle("fc1", "1.510300");
     expectedCycle.stockId = "fund-row";
     expectedCycle.openingType = LedgerOpeningType::EXISTING_HOLDING;
     expectedCycle.openingShares = 1000;

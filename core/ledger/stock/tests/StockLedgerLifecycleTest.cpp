@@ -110,7 +110,7 @@ TEST(StockLedgerLifecycle, Calibrate)
     expectedClosed.historyCompleteness = LedgerHistoryCompleteness::PARTIAL;
     EXPECT_EQ(closedOld, expectedClosed);
 
-    StockPositionCycle expectedNew{.id = "new", .walletId = "w1", .secid = "1.600000"};
+    StockPositionCycle expectedNew = noneCycle("new");
     expectedNew.stockId = "stock-1";
     expectedNew.openingType = T::CALIBRATED;
     expectedNew.openingShares = 3;

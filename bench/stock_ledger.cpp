@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,11 +18,31 @@ using namespace lkx::ledger::stock;
 
 namespace {
 
-// A uuid-like id so that hashing and comparing cost what they cost in the app.
-std::string makeId(const char* prefix, int n)
+// A random-looking lower-case UUID, as the app hands ids to the core, so that hashing and
+// comparing ids cost what they cost there.
+std::string makeId(const char* kind, int n)
 {
-    std::string digits = std::to_string(n);
-    return std::string(prefix) + "-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
+    std::uint64_t x = static_cast<std::uint64_t>(n) * 2 + (kind[0] == 'c' ? 1 : 0);
+    auto next = [&x] {
+        x += 0x9e3779b97f4a7c15ULL;
+        std::uint64_t z = x;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    };
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id(36, '-');
+    std::uint64_t bits = next();
+    for (std::size_t i = 0, used = 0; i < id.size(); ++i) {
+        if (i == 8 || i == 13 || i == 18 || i == 23)
+            continue;
+        if (used == 16) {
+            bits = next();
+            used = 0;
+        }
+        id[i] = kHex[(bits >> (4 * used++)) & 0xF];
+    }
+    return id;
 }
 
 StockTransaction makeFact(std::string id, const std::string& cycleId, const std::string& secid,

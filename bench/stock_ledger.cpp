@@ -93,8 +93,8 @@ Wallet makeWallet()
                                            quantity, 10.5));
             }
             if (c + 1 < kCyclesPerSecurity) {
-                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid,
-                                           StockTransactionType::SELL, day++, held, 11));
+                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid, StockTransactionType::SELL,
+                                           day++, held, 11));
                 cycle.closeReason = LedgerCloseReason::CLEARED;
                 cycle.closedAt = day * 86'400'000;
             }

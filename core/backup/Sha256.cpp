@@ -33,12 +33,24 @@ std::string toHex(const Sha256::Digest& digest)
 
 } // namespace
 
-Sha256::Digest Sha256::digest(std::span<const std::uint8_t> bytes) { return hashBytes(bytes.data(), bytes.size()); }
+Sha256::Digest Sha256::digest(std::span<const std::uint8_t> bytes)
+{
+    return hashBytes(bytes.data(), bytes.size());
+}
 
-Sha256::Digest Sha256::digest(std::string_view bytes) { return hashBytes(bytes.data(), bytes.size()); }
+Sha256::Digest Sha256::digest(std::string_view bytes)
+{
+    return hashBytes(bytes.data(), bytes.size());
+}
 
-std::string Sha256::hex(std::span<const std::uint8_t> bytes) { return toHex(digest(bytes)); }
+std::string Sha256::hex(std::span<const std::uint8_t> bytes)
+{
+    return toHex(digest(bytes));
+}
 
-std::string Sha256::hex(std::string_view bytes) { return toHex(digest(bytes)); }
+std::string Sha256::hex(std::string_view bytes)
+{
+    return toHex(digest(bytes));
+}
 
 } // namespace lkx::backup

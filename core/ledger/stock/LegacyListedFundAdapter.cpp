@@ -131,8 +131,7 @@ std::int64_t cycleDay(const FundPositionCycle& cycle)
 
 // A BUY or SELL is a stock trade when it was ordered and priced on the same priced day at a
 // price the user entered as the execution price.
-std::variant<double, Rejection> proveTrade(const FundTransaction& tx,
-                                           const std::unordered_set<std::int64_t>& priced)
+std::variant<double, Rejection> proveTrade(const FundTransaction& tx, const std::unordered_set<std::int64_t>& priced)
 {
     if (!tx.orderDate || !tx.navDate || *tx.orderDate != *tx.navDate || !priced.contains(*tx.orderDate))
         return Rejection{Codes::TRADE_DATE_UNPROVABLE, std::nullopt};
@@ -180,8 +179,8 @@ Adapter::Adaptation LegacyListedFundAdapter::adapt(const FundPositionCycle& cycl
             break;
         }
         case LedgerTransactionType::DIVIDEND_REINVEST:
-            rejection = Rejection{Codes::DIVIDEND_REINVEST_UNSUPPORTED,
-                                  tx->exDividendDate ? tx->exDividendDate : tx->navDate};
+            rejection =
+                Rejection{Codes::DIVIDEND_REINVEST_UNSUPPORTED, tx->exDividendDate ? tx->exDividendDate : tx->navDate};
             break;
         }
         if (rejection) {
@@ -202,8 +201,7 @@ Adapter::Adaptation LegacyListedFundAdapter::adapt(const FundPositionCycle& cycl
     auto stockCycle = mapCycle(cycle, normalizedSecid);
     if (stockCycle)
         return Compatible{std::move(*stockCycle), sequenced(std::move(facts))};
-    return Unknown{std::nullopt, sequenced(std::move(facts)), std::string(Codes::BASELINE_UNPROVABLE),
-                   cycleDay(cycle)};
+    return Unknown{std::nullopt, sequenced(std::move(facts)), std::string(Codes::BASELINE_UNPROVABLE), cycleDay(cycle)};
 }
 
 std::optional<std::map<std::string, double>> LegacyListedFundAdapter::realizedSpreadByCycle(
@@ -225,9 +223,8 @@ std::optional<std::map<std::string, double>> LegacyListedFundAdapter::realizedSp
         const auto* compatible = std::get_if<Compatible>(&adaptation);
         if (!compatible)
             return std::nullopt;
-        const auto spread =
-            StockPositionMetrics::realizedSpread(compatible->stockCycle, compatible->stockTransactions,
-                                                 normalizeExecutionPrice);
+        const auto spread = StockPositionMetrics::realizedSpread(compatible->stockCycle, compatible->stockTransactions,
+                                                                 normalizeExecutionPrice);
         if (!spread)
             return std::nullopt;
         spreads[cycle.id] = *spread;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <functional>
-#include <cstdint>
 #include <unordered_map>
 
 namespace lkx::ledger::stock {
@@ -98,7 +98,10 @@ struct Draft {
     std::optional<std::int64_t> end;
 };
 
-Resolver::Failed failed(std::vector<std::string> ids, Issue issue) { return Resolver::Failed{std::move(ids), issue}; }
+Resolver::Failed failed(std::vector<std::string> ids, Issue issue)
+{
+    return Resolver::Failed{std::move(ids), issue};
+}
 
 struct Start {
     std::int64_t day;
@@ -143,8 +146,7 @@ std::variant<std::optional<std::int64_t>, Issue> ownEndOf(const StockPositionCyc
         sortEvents(events);
         if (auto day = clearingOf(cycle, events))
             return std::optional<std::int64_t>{day};
-        return terminalOf(cycle, events) > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR
-                                                       : Issue::MISSING_END_DATE;
+        return terminalOf(cycle, events) > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR : Issue::MISSING_END_DATE;
     }
     case LedgerCloseReason::CALIBRATED:
     case LedgerCloseReason::MANUAL:
@@ -174,7 +176,7 @@ EndKind endKindOf(const Draft& d)
 // Ids are UUID text, so the first and last eight bytes are enough to spread them; shorter ids
 // are hashed whole. Equal hashes are still confirmed by comparing the ids.
 class CycleSlots {
-public:
+  public:
     static constexpr std::uint32_t kNone = UINT32_MAX;
 
     explicit CycleSlots(const std::vector<const StockPositionCycle*>& cycles)
@@ -203,7 +205,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Entry {
         std::uint64_t hash = 0;
         std::string_view id;
@@ -247,7 +249,7 @@ private:
 // The live facts of each kept cycle, grouped in one pass: a flat array of events with one
 // contiguous run per distinct cycle id, in input order within the run.
 class EventsByCycle {
-public:
+  public:
     EventsByCycle(const std::vector<const StockPositionCycle*>& cycles, std::span<const StockTransaction> facts)
         : slots_(cycles)
     {
@@ -286,7 +288,7 @@ public:
         return std::span<Event>(events_).subspan(offsets_[slot], offsets_[slot + 1] - offsets_[slot]);
     }
 
-private:
+  private:
     CycleSlots slots_;
     std::vector<std::uint32_t> offsets_;
     std::vector<Event> events_;
@@ -351,9 +353,8 @@ void resolveSecurity(std::string_view walletId, std::string_view secid,
                 return;
             }
         }
-        resolved.emplace_back(Resolver::Resolved{CycleInterval{d.cycle->id, std::string(walletId),
-                                                               std::string(secid), d.start, d.end, d.startKind,
-                                                               endKindOf(d)}});
+        resolved.emplace_back(Resolver::Resolved{CycleInterval{d.cycle->id, std::string(walletId), std::string(secid),
+                                                               d.start, d.end, d.startKind, endKindOf(d)}});
     }
     for (auto& o : resolved)
         out.push_back(std::move(o));
@@ -362,8 +363,8 @@ void resolveSecurity(std::string_view walletId, std::string_view secid,
 } // namespace
 
 std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::string_view walletId,
-                                                                        std::span<const StockPositionCycle> cycles,
-                                                                        std::span<const StockTransaction> facts)
+                                                                         std::span<const StockPositionCycle> cycles,
+                                                                         std::span<const StockTransaction> facts)
 {
     std::vector<const StockPositionCycle*> kept;
     for (const auto& c : cycles)

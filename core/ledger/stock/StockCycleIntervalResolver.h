@@ -36,9 +36,12 @@ struct CycleInterval {
     {
         using common::field;
         using R = CycleInterval;
-        return std::tuple{field("cycleId", &R::cycleId),           field("walletId", &R::walletId),
-                          field("secid", &R::secid),               field("startEpochDay", &R::startEpochDay),
-                          field("endEpochDay", &R::endEpochDay),   field("startKind", &R::startKind),
+        return std::tuple{field("cycleId", &R::cycleId),
+                          field("walletId", &R::walletId),
+                          field("secid", &R::secid),
+                          field("startEpochDay", &R::startEpochDay),
+                          field("endEpochDay", &R::endEpochDay),
+                          field("startKind", &R::startKind),
                           field("endKind", &R::endKind)};
     }
     LKX_RECORD(CycleInterval)

@@ -19,7 +19,7 @@ struct StockFactErrorCodes {
 // A stock fact's range check or cycle attribution failed: one code, a reason and a machine
 // message. The user's Chinese text is chosen by code and reason elsewhere.
 class StockFactError : public std::runtime_error {
-public:
+  public:
     StockFactError(StockFactOutOfRangeReason reason, std::string message);
 
     StockFactOutOfRangeReason reason() const { return reason_; }
@@ -28,7 +28,7 @@ public:
     // "StockFactError(<code>/<reason>): <message>"
     std::string toString() const;
 
-private:
+  private:
     StockFactOutOfRangeReason reason_;
     std::string code_;
     std::string message_;

@@ -17,8 +17,9 @@ namespace {
 
 void sortInPlace(std::vector<const StockTransaction*>& facts)
 {
-    std::stable_sort(facts.begin(), facts.end(),
-                     [](const StockTransaction* a, const StockTransaction* b) { return StockFactOrder::before(*a, *b); });
+    std::stable_sort(facts.begin(), facts.end(), [](const StockTransaction* a, const StockTransaction* b) {
+        return StockFactOrder::before(*a, *b);
+    });
 }
 
 } // namespace

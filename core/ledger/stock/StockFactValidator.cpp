@@ -17,9 +17,15 @@ using common::formatInt;
 
 constexpr double kCostAmountTolerance = 0.005;
 
-std::string optionalText(std::optional<double> value) { return value ? formatDouble(*value) : "null"; }
+std::string optionalText(std::optional<double> value)
+{
+    return value ? formatDouble(*value) : "null";
+}
 
-bool blank(const std::string& text) { return LedgerWhitespace::isBlank(text); }
+bool blank(const std::string& text)
+{
+    return LedgerWhitespace::isBlank(text);
+}
 
 std::optional<LedgerError> positiveWithDecimals(std::optional<double> value, const char* label, int decimals)
 {
@@ -137,10 +143,11 @@ std::optional<LedgerError> StockFactValidator::validateStructure(const StockTran
     return LedgerError::invalidInput("unknown fact type");
 }
 
-std::optional<StockFactError> StockFactValidator::validateRange(
-    const StockTransaction& fact, std::int64_t cycleStartEpochDay, std::int64_t todayEpochDay,
-    const TradingCalendar& tradingCalendar, std::optional<double> sellableShares,
-    std::optional<std::int64_t> closeDateEpochDay, const std::set<std::int64_t>& takenSequences)
+std::optional<StockFactError>
+StockFactValidator::validateRange(const StockTransaction& fact, std::int64_t cycleStartEpochDay,
+                                  std::int64_t todayEpochDay, const TradingCalendar& tradingCalendar,
+                                  std::optional<double> sellableShares, std::optional<std::int64_t> closeDateEpochDay,
+                                  const std::set<std::int64_t>& takenSequences)
 {
     using Reason = StockFactOutOfRangeReason;
     const std::string tradeDate = formatInt(fact.tradeDate);
@@ -160,8 +167,7 @@ std::optional<StockFactError> StockFactValidator::validateRange(
                                                         formatDouble(*sellableShares) + ")");
     }
     if (fact.type == StockTransactionType::CASH_DIVIDEND && closeDateEpochDay && fact.tradeDate > *closeDateEpochDay)
-        return StockFactError(Reason::DIVIDEND_AFTER_CLOSE, "dividend tradeDate(" + tradeDate +
-                                                                ") > cycle closeDate(" +
+        return StockFactError(Reason::DIVIDEND_AFTER_CLOSE, "dividend tradeDate(" + tradeDate + ") > cycle closeDate(" +
                                                                 formatInt(*closeDateEpochDay) + ")");
     if (takenSequences.contains(fact.eventSequence))
         return StockFactError(Reason::DUPLICATE_SEQUENCE, "eventSequence(" + formatInt(fact.eventSequence) +

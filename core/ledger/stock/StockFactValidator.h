@@ -27,12 +27,10 @@ struct StockFactValidator {
     // The fact's place in time and in its cycle; run after validateStructure. A SELL without
     // sellableShares is a caller bug and throws std::invalid_argument. The calendar is asked at
     // most once, and only for a trade day that is not in the future.
-    static std::optional<StockFactError> validateRange(const StockTransaction& fact, std::int64_t cycleStartEpochDay,
-                                                       std::int64_t todayEpochDay,
-                                                       const TradingCalendar& tradingCalendar,
-                                                       std::optional<double> sellableShares,
-                                                       std::optional<std::int64_t> closeDateEpochDay,
-                                                       const std::set<std::int64_t>& takenSequences);
+    static std::optional<StockFactError>
+    validateRange(const StockTransaction& fact, std::int64_t cycleStartEpochDay, std::int64_t todayEpochDay,
+                  const TradingCalendar& tradingCalendar, std::optional<double> sellableShares,
+                  std::optional<std::int64_t> closeDateEpochDay, const std::set<std::int64_t>& takenSequences);
 };
 
 } // namespace lkx::ledger::stock

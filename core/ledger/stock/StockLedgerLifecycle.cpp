@@ -24,15 +24,13 @@ StockLedgerLifecycle::Key StockLedgerLifecycle::keyOf(const StockPositionCycle& 
 }
 
 std::vector<StockPositionCycle> StockLedgerLifecycle::findOpenCycles(std::span<const StockPositionCycle> cycles,
-                                                                     std::string_view walletId,
-                                                                     std::string_view secid)
+                                                                     std::string_view walletId, std::string_view secid)
 {
     return AssetLedgerLifecycle::findOpenCycles(cycles, key(walletId, secid), keyOfCycle);
 }
 
 std::optional<StockPositionCycle> StockLedgerLifecycle::findOpenCycle(std::span<const StockPositionCycle> cycles,
-                                                                      std::string_view walletId,
-                                                                      std::string_view secid)
+                                                                      std::string_view walletId, std::string_view secid)
 {
     return AssetLedgerLifecycle::findOpenCycle(cycles, key(walletId, secid), keyOfCycle);
 }
@@ -111,13 +109,13 @@ StockLedgerLifecycle::factAttributionError(const StockTransaction& fact, const S
     if (AssetLedgerLifecycle::canAttachFact(targetCycle, dividend, fact.tradeDate, closeDateEpochDay))
         return std::nullopt;
     if (dividend)
-        return AttributionError{StockFactError(
-            StockFactOutOfRangeReason::DIVIDEND_AFTER_CLOSE,
-            "dividend tradeDate(" + common::formatInt(fact.tradeDate) + ") after closeDate(" +
-                (closeDateEpochDay ? common::formatInt(*closeDateEpochDay) : std::string("null")) + ") of cycle(" +
-                targetCycle.id + ")")};
-    return AttributionError{LedgerError::cycleClosed("cycle(" + targetCycle.id +
-                                                     ") is closed; BUY/SELL must attach to an open cycle")};
+        return AttributionError{
+            StockFactError(StockFactOutOfRangeReason::DIVIDEND_AFTER_CLOSE,
+                           "dividend tradeDate(" + common::formatInt(fact.tradeDate) + ") after closeDate(" +
+                               (closeDateEpochDay ? common::formatInt(*closeDateEpochDay) : std::string("null")) +
+                               ") of cycle(" + targetCycle.id + ")")};
+    return AttributionError{
+        LedgerError::cycleClosed("cycle(" + targetCycle.id + ") is closed; BUY/SELL must attach to an open cycle")};
 }
 
 double StockLedgerLifecycle::terminalShares(std::span<const StockPositionCycle> cycles,

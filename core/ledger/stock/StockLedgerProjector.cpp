@@ -19,10 +19,19 @@ using common::formatDouble;
 using common::formatInt;
 using holdings::DailyCycleProjection;
 
-double round2(double v) { return LedgerRounding::money(v); }
-double round4(double v) { return LedgerRounding::shares(v); }
+double round2(double v)
+{
+    return LedgerRounding::money(v);
+}
+double round4(double v)
+{
+    return LedgerRounding::shares(v);
+}
 
-[[noreturn]] void fail(const std::string& message) { throw std::invalid_argument(message); }
+[[noreturn]] void fail(const std::string& message)
+{
+    throw std::invalid_argument(message);
+}
 
 double executionPrice(const StockTransaction& fact, const ExecutionPriceNormalizer& normalize)
 {
@@ -221,11 +230,13 @@ std::vector<DailyCycleProjection> StockLedgerProjector::project(const StockPosit
     return out;
 }
 
-std::vector<DailyCycleProjection> StockLedgerProjector::projectStocks(
-    std::span<const StockPositionCycle> cycles, const std::map<std::string, std::vector<StockTransaction>>& factsByCycle,
-    const std::map<std::int64_t, double>& priceByDay, const ExecutionPriceNormalizer& normalizeExecutionPrice,
-    std::optional<double> leadingAnchorClose, bool freshBaselineAtStart,
-    const std::function<std::string(const StockPositionCycle&)>& cycleKeyOf)
+std::vector<DailyCycleProjection>
+StockLedgerProjector::projectStocks(std::span<const StockPositionCycle> cycles,
+                                    const std::map<std::string, std::vector<StockTransaction>>& factsByCycle,
+                                    const std::map<std::int64_t, double>& priceByDay,
+                                    const ExecutionPriceNormalizer& normalizeExecutionPrice,
+                                    std::optional<double> leadingAnchorClose, bool freshBaselineAtStart,
+                                    const std::function<std::string(const StockPositionCycle&)>& cycleKeyOf)
 {
     std::vector<const StockPositionCycle*> ordered;
     ordered.reserve(cycles.size());
@@ -239,8 +250,9 @@ std::vector<DailyCycleProjection> StockLedgerProjector::projectStocks(
     std::size_t total = 0;
     for (const auto* cycle : ordered) {
         const auto it = factsByCycle.find(cycle->id);
-        const std::span<const StockTransaction> facts =
-            it == factsByCycle.end() ? std::span<const StockTransaction>{} : std::span<const StockTransaction>(it->second);
+        const std::span<const StockTransaction> facts = it == factsByCycle.end()
+                                                            ? std::span<const StockTransaction>{}
+                                                            : std::span<const StockTransaction>(it->second);
         perCycle.push_back(project(*cycle, facts, priceByDay, normalizeExecutionPrice, leadingAnchorClose,
                                    freshBaselineAtStart, cycleKeyOf(*cycle)));
         total += perCycle.back().size();

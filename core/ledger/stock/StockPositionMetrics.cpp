@@ -10,10 +10,19 @@ namespace lkx::ledger::stock {
 
 namespace {
 
-double round2(double v) { return LedgerRounding::money(v); }
-double round4(double v) { return LedgerRounding::shares(v); }
+double round2(double v)
+{
+    return LedgerRounding::money(v);
+}
+double round4(double v)
+{
+    return LedgerRounding::shares(v);
+}
 
-bool positive(std::optional<double> v) { return v && std::isfinite(*v) && *v > 0.0; }
+bool positive(std::optional<double> v)
+{
+    return v && std::isfinite(*v) && *v > 0.0;
+}
 
 std::optional<double> executionPrice(const StockTransaction& fact, const ExecutionPriceNormalizer& normalize)
 {
@@ -73,9 +82,9 @@ double StockPositionMetrics::terminalShares(const StockPositionCycle& cycle, std
     return StockCycleIntervalResolver::terminalShares(cycle, facts);
 }
 
-std::optional<FinancialTerminal> StockPositionMetrics::financialTerminal(
-    const StockPositionCycle& cycle, std::span<const StockTransaction> facts,
-    const ExecutionPriceNormalizer& normalizeExecutionPrice)
+std::optional<FinancialTerminal>
+StockPositionMetrics::financialTerminal(const StockPositionCycle& cycle, std::span<const StockTransaction> facts,
+                                        const ExecutionPriceNormalizer& normalizeExecutionPrice)
 {
     if (cycle.openingType != LedgerOpeningType::NONE && !cycle.openingCostPrice)
         return std::nullopt;

@@ -129,8 +129,12 @@ TEST(LegacyListedFundAdapter, CompatibleCycleMapsEveryField)
     EXPECT_EQ(compatible->stockCycle, expectedCycle);
 
     ASSERT_EQ(compatible->stockTransactions.size(), 2u);
-    StockTransaction expectedBuy{.id = "t1", .operationId = "op-t1", .walletId = "w1", .secid = "1.510300",
-                                 .positionCycleId = "fc1", .type = StockTransactionType::BUY};
+    StockTransaction expectedBuy{.id = "t1",
+                                 .operationId = "op-t1",
+                                 .walletId = "w1",
+                                 .secid = "1.510300",
+                                 .positionCycleId = "fc1",
+                                 .type = StockTransactionType::BUY};
     expectedBuy.stockId = "fund-row";
     expectedBuy.tradeDate = 101;
     expectedBuy.eventSequence = 1;
@@ -180,24 +184,63 @@ TEST(LegacyListedFundAdapter, UnprovableHistories)
         std::string facts;
     };
     const std::vector<Case> cases = {
-        {"order day before the NAV day", fundCycle(), {lateNav}, std::string(Codes::TRADE_DATE_UNPROVABLE), 101,
-         true, ""},
-        {"trade on an unpriced day", fundCycle(), {fundBuy("t1", 99, 10, 3.0, 1)},
-         std::string(Codes::TRADE_DATE_UNPROVABLE), 99, true, ""},
-        {"official NAV is not an execution price", fundCycle(), {official},
-         std::string(Codes::OFFICIAL_NAV_NOT_EXECUTION), 101, true, ""},
+        {"order day before the NAV day",
+         fundCycle(),
+         {lateNav},
+         std::string(Codes::TRADE_DATE_UNPROVABLE),
+         101,
+         true,
+         ""},
+        {"trade on an unpriced day",
+         fundCycle(),
+         {fundBuy("t1", 99, 10, 3.0, 1)},
+         std::string(Codes::TRADE_DATE_UNPROVABLE),
+         99,
+         true,
+         ""},
+        {"official NAV is not an execution price",
+         fundCycle(),
+         {official},
+         std::string(Codes::OFFICIAL_NAV_NOT_EXECUTION),
+         101,
+         true,
+         ""},
         {"zero price", fundCycle(), {zeroPrice}, std::string(Codes::TRADE_PRICE_UNPROVABLE), 101, true, ""},
-        {"reinvestment after a provable buy", fundCycle(), {reinvest, fundBuy("t1", 101, 10, 3.0, 1)},
-         std::string(Codes::DIVIDEND_REINVEST_UNSUPPORTED), 102, true, "t1@101#1 "},
-        {"undated reinvestment comes last and falls back to the cycle's day", anchored,
-         {undatedReinvest, fundBuy("t1", 101, 10, 3.0, 1)}, std::string(Codes::DIVIDEND_REINVEST_UNSUPPORTED), 88,
-         true, "t1@101#1 "},
-        {"dividend without amount", fundCycle(), {fundDividend("t3", 104, std::nullopt, 1)},
-         std::string(Codes::DIVIDEND_UNPROVABLE), 104, true, ""},
-        {"dividend without ex day", fundCycle(), {fundBuy("t1", 101, 10, 3.0, 1), fundDividend("t3", {}, 5.0, 2)},
-         std::string(Codes::DIVIDEND_UNPROVABLE), 90, true, "t1@101#1 "},
-        {"holding baseline without dates", undatedHolding, {fundBuy("t1", 101, 10, 3.0, 1)},
-         std::string(Codes::BASELINE_UNPROVABLE), 92, false, "t1@101#1 "},
+        {"reinvestment after a provable buy",
+         fundCycle(),
+         {reinvest, fundBuy("t1", 101, 10, 3.0, 1)},
+         std::string(Codes::DIVIDEND_REINVEST_UNSUPPORTED),
+         102,
+         true,
+         "t1@101#1 "},
+        {"undated reinvestment comes last and falls back to the cycle's day",
+         anchored,
+         {undatedReinvest, fundBuy("t1", 101, 10, 3.0, 1)},
+         std::string(Codes::DIVIDEND_REINVEST_UNSUPPORTED),
+         88,
+         true,
+         "t1@101#1 "},
+        {"dividend without amount",
+         fundCycle(),
+         {fundDividend("t3", 104, std::nullopt, 1)},
+         std::string(Codes::DIVIDEND_UNPROVABLE),
+         104,
+         true,
+         ""},
+        {"dividend without ex day",
+         fundCycle(),
+         {fundBuy("t1", 101, 10, 3.0, 1), fundDividend("t3", {}, 5.0, 2)},
+         std::string(Codes::DIVIDEND_UNPROVABLE),
+         90,
+         true,
+         "t1@101#1 "},
+        {"holding baseline without dates",
+         undatedHolding,
+         {fundBuy("t1", 101, 10, 3.0, 1)},
+         std::string(Codes::BASELINE_UNPROVABLE),
+         92,
+         false,
+         "t1@101#1 "},
     };
     for (const auto& c : cases) {
         const auto result = A::adapt(c.cycle, c.transactions, kPriced, "1.510300");
@@ -214,9 +257,9 @@ TEST(LegacyListedFundAdapter, SequencesAndOrder)
 {
     FundTransaction removed = fundSell("t9", 101, 1000, 3.0, 0);
     removed.deletedAt = 5;
-    const std::vector<FundTransaction> transactions = {
-        fundSell("t3", 102, 10, 3.2, 30), fundBuy("t2", 101, 10, 3.1, 20), fundBuy("t1", 101, 10, 3.0, 10),
-        removed, fundDividend("t4", 102, 1.0, 5)};
+    const std::vector<FundTransaction> transactions = {fundSell("t3", 102, 10, 3.2, 30),
+                                                       fundBuy("t2", 101, 10, 3.1, 20), fundBuy("t1", 101, 10, 3.0, 10),
+                                                       removed, fundDividend("t4", 102, 1.0, 5)};
     const auto result = A::adapt(fundCycle(), transactions, kPriced, "1.510300");
     ASSERT_TRUE(std::holds_alternative<A::Compatible>(result));
     EXPECT_EQ(factList(std::get<A::Compatible>(result).stockTransactions), "t1@101#1 t2@101#2 t4@102#1 t3@102#2 ");
@@ -227,9 +270,9 @@ TEST(LegacyListedFundAdapter, SequencesAndOrder)
 TEST(LegacyListedFundAdapter, RealizedSpreadByCycle)
 {
     const std::vector<FundPositionCycle> cycles = {fundCycle("fc1"), fundCycle("fc2")};
-    const std::vector<FundTransaction> transactions = {
-        fundBuy("a1", 101, 100, 3.0, 1, "fc1"), fundSell("a2", 102, 40, 3.5, 2, "fc1"),
-        fundBuy("b1", 103, 10, 2.0, 3, "fc2")};
+    const std::vector<FundTransaction> transactions = {fundBuy("a1", 101, 100, 3.0, 1, "fc1"),
+                                                       fundSell("a2", 102, 40, 3.5, 2, "fc1"),
+                                                       fundBuy("b1", 103, 10, 2.0, 3, "fc2")};
     const auto spreads = A::realizedSpreadByCycle(cycles, transactions, kPriced, "1.510300", identity);
     ASSERT_TRUE(spreads);
     EXPECT_EQ(*spreads, (std::map<std::string, double>{{"fc1", 20.0}, {"fc2", 0.0}}));

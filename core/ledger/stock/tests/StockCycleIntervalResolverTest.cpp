@@ -21,7 +21,10 @@ Outcome resolved(std::string id, std::int64_t start, std::optional<std::int64_t>
     return Resolver::Resolved{CycleInterval{std::move(id), "w1", std::move(secid), start, end, startKind, endKind}};
 }
 
-Outcome failed(std::vector<std::string> ids, Issue issue) { return Resolver::Failed{std::move(ids), issue}; }
+Outcome failed(std::vector<std::string> ids, Issue issue)
+{
+    return Resolver::Failed{std::move(ids), issue};
+}
 
 std::string text(const std::vector<Outcome>& outcomes)
 {
@@ -66,22 +69,38 @@ TEST(StockCycleIntervalResolver, StartAndEndRules)
     closedWithoutReason.closedAt = atTen(120);
 
     const std::vector<Case> cases = {
-        {"first buy day", {noneCycle("n")}, {buy("b2", 103, 1, 10, 1, "n"), buy("b1", 101, 1, 10, 1, "n")},
+        {"first buy day",
+         {noneCycle("n")},
+         {buy("b2", 103, 1, 10, 1, "n"), buy("b1", 101, 1, 10, 1, "n")},
          {resolved("n", 101, std::nullopt, StartKind::FIRST_BUY_DATE, EndKind::OPEN)}},
-        {"opening date wins over an earlier first buy", {noneWithDate}, {buy("b1", 101, 1, 10, 1, "n")},
+        {"opening date wins over an earlier first buy",
+         {noneWithDate},
+         {buy("b1", 101, 1, 10, 1, "n")},
          {resolved("n", 105, std::nullopt, StartKind::OPENING_DATE, EndKind::OPEN)}},
-        {"deleted buys do not start a cycle", {noneCycle("n")}, {deleted(buy("b1", 101, 1, 10, 1, "n"))},
+        {"deleted buys do not start a cycle",
+         {noneCycle("n")},
+         {deleted(buy("b1", 101, 1, 10, 1, "n"))},
          {failed({"n"}, Issue::MISSING_START_DATE)}},
-        {"approximation anchor", {holding}, {},
+        {"approximation anchor",
+         {holding},
+         {},
          {resolved("h", 90, std::nullopt, StartKind::APPROXIMATION_ANCHOR, EndKind::OPEN)}},
-        {"holding without any start day", {baselineCycle("h", T::MIGRATED, 100, 10.0, std::nullopt)}, {},
+        {"holding without any start day",
+         {baselineCycle("h", T::MIGRATED, 100, 10.0, std::nullopt)},
+         {},
          {failed({"h"}, Issue::MISSING_START_DATE)}},
-        {"calibrated successor starts on its market day, not its anchor", {calibrated("k", 110, std::nullopt, 95)},
-         {}, {resolved("k", 110, std::nullopt, StartKind::CALIBRATION_DAY, EndKind::OPEN)}},
+        {"calibrated successor starts on its market day, not its anchor",
+         {calibrated("k", 110, std::nullopt, 95)},
+         {},
+         {resolved("k", 110, std::nullopt, StartKind::CALIBRATION_DAY, EndKind::OPEN)}},
         {"calibrated with openedAt 0", {openedAtZero}, {}, {failed({"z"}, Issue::MISSING_START_DATE)}},
-        {"manual close ends on the day of closedAt", {closed(holding, C::MANUAL, 130)}, {},
+        {"manual close ends on the day of closedAt",
+         {closed(holding, C::MANUAL, 130)},
+         {},
          {resolved("h", 90, 130, StartKind::APPROXIMATION_ANCHOR, EndKind::MANUAL_APPROX_END)}},
-        {"closedAt without a reason stays open", {closedWithoutReason}, {buy("b", 101, 1, 1, 1, "x")},
+        {"closedAt without a reason stays open",
+         {closedWithoutReason},
+         {buy("b", 101, 1, 1, 1, "x")},
          {resolved("x", 101, std::nullopt, StartKind::FIRST_BUY_DATE, EndKind::OPEN)}},
         {"cleared on the sell-out day",
          {closed(noneCycle("n"), C::CLEARED)},
@@ -104,7 +123,9 @@ TEST(StockCycleIntervalResolver, StartAndEndRules)
          {closed(noneCycle("n"), C::CLEARED)},
          {buy("b", 101, 1, 100, 1, "n"), sell("s", 102, 1, 40, 1, "n")},
          {failed({"n"}, Issue::POSITIVE_SHARES_AFTER_CLEAR)}},
-        {"cleared holding without facts", {closed(holding, C::CLEARED)}, {},
+        {"cleared holding without facts",
+         {closed(holding, C::CLEARED)},
+         {},
          {failed({"h"}, Issue::POSITIVE_SHARES_AFTER_CLEAR)}},
         {"calibrated close without closedAt",
          {[&] {
@@ -195,9 +216,9 @@ TEST(StockCycleIntervalResolver, WalletFilteringAndSecurityIsolation)
     StockPositionCycle cleared = noneCycle("n");
     cleared.closeReason = LedgerCloseReason::CLEARED;
     cleared.closedAt = 1;
-    const std::vector<StockTransaction> mixed = {
-        buy("x1", 90, 1, 100, 1, "elsewhere"), buy("b1", 101, 1, 100, 1, "n"), deleted(buy("b0", 95, 1, 5, 1, "n")),
-        sell("x2", 99, 1, 100, 1, "o"),        sell("s1", 104, 1, 60, 1, "n"), sell("s2", 103, 1, 40, 1, "n")};
+    const std::vector<StockTransaction> mixed = {buy("x1", 90, 1, 100, 1, "elsewhere"), buy("b1", 101, 1, 100, 1, "n"),
+                                                 deleted(buy("b0", 95, 1, 5, 1, "n")),  sell("x2", 99, 1, 100, 1, "o"),
+                                                 sell("s1", 104, 1, 60, 1, "n"),        sell("s2", 103, 1, 40, 1, "n")};
     EXPECT_EQ(text(Resolver::resolveWallet("w1", std::vector{otherWallet, cleared}, mixed)),
               text({resolved("n", 101, 104, StartKind::FIRST_BUY_DATE, EndKind::CLEARED_SELL_DATE)}));
 

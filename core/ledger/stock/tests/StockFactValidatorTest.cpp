@@ -15,11 +15,14 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string messageOf(const std::optional<LedgerError>& e) { return e ? e->message() : std::string("valid"); }
+std::string messageOf(const std::optional<LedgerError>& e)
+{
+    return e ? e->message() : std::string("valid");
+}
 
 // Weekdays as trading days; epoch day 0 was a Thursday.
 class WeekdayCalendar : public TradingCalendar {
-public:
+  public:
     bool isTradingDay(std::int64_t epochDay) const override
     {
         ++asked;
@@ -62,8 +65,7 @@ TEST(StockFactValidator, CycleBaseline)
          "NONE cycle must not carry openingCostPrice"},
         {"NONE with cost amount only", [](auto& c) { c.openingCostAmount = 5.0; },
          "openingCostAmount requires openingCostPrice"},
-        {"holding with 0 shares",
-         [](auto& c) { c.openingType = T::EXISTING_HOLDING; },
+        {"holding with 0 shares", [](auto& c) { c.openingType = T::EXISTING_HOLDING; },
          "EXISTING_HOLDING openingShares must be > 0"},
         {"migrated with infinite shares",
          [](auto& c) {
@@ -106,10 +108,7 @@ TEST(StockFactValidator, CycleBaseline)
          },
          "openingCostAmount(null) must equal money(shares x costPrice)=1234.5 once at creation"},
         {"zero cost", [](auto& c) { c = baselineCycle("c1", T::EXISTING_HOLDING, 100, 0.0, 1); }, "valid"},
-        {"negative cost",
-         [](auto& c) {
-             c = baselineCycle("c1", T::EXISTING_HOLDING, 100, -0.01, 1);
-         },
+        {"negative cost", [](auto& c) { c = baselineCycle("c1", T::EXISTING_HOLDING, 100, -0.01, 1); },
          "openingCostPrice must be >= 0"},
         {"NaN cost",
          [](auto& c) {
@@ -117,10 +116,7 @@ TEST(StockFactValidator, CycleBaseline)
              c.openingCostPrice = kNaN;
          },
          "openingCostPrice must be >= 0"},
-        {"cost with 5 decimals",
-         [](auto& c) {
-             c = baselineCycle("c1", T::EXISTING_HOLDING, 100, 1.00001, 1);
-         },
+        {"cost with 5 decimals", [](auto& c) { c = baselineCycle("c1", T::EXISTING_HOLDING, 100, 1.00001, 1); },
          "openingCostPrice exceeds 4 decimals"},
     };
     for (const auto& c : cases) {
@@ -197,31 +193,87 @@ TEST(StockFactValidator, Range)
     const auto d = dividend("t3", kFriday, 2, 10.0);
     const std::vector<Case> cases = {
         {"trade on today", buy("t", kFriday, 1, 1, 1), kFriday, kFriday, {}, {}, {}, {}, ""},
-        {"future Saturday", buy("t", kSaturday, 1, 1, 1), 0, kFriday, {}, {}, {}, R::FUTURE_DATE,
+        {"future Saturday",
+         buy("t", kSaturday, 1, 1, 1),
+         0,
+         kFriday,
+         {},
+         {},
+         {},
+         R::FUTURE_DATE,
          "tradeDate(20001) > today(20000)"},
-        {"weekend before the start", buy("t", kSaturday, 1, 1, 1), kSaturday + 10, kSaturday + 20, {}, {}, {},
-         R::NOT_TRADING_DAY, "tradeDate(20001) is not an A-share trading day"},
-        {"dividend on a weekend", dividend("t", kSaturday, 1, 1.0), 0, kSaturday, {}, {}, {}, R::NOT_TRADING_DAY,
+        {"weekend before the start",
+         buy("t", kSaturday, 1, 1, 1),
+         kSaturday + 10,
+         kSaturday + 20,
+         {},
+         {},
+         {},
+         R::NOT_TRADING_DAY,
          "tradeDate(20001) is not an A-share trading day"},
-        {"before the start", buy("t", kFriday, 1, 1, 1), kFriday + 1, kFriday + 5, {}, {}, {},
-         R::BEFORE_CYCLE_START, "tradeDate(20000) < cycleStart(20001)"},
+        {"dividend on a weekend",
+         dividend("t", kSaturday, 1, 1.0),
+         0,
+         kSaturday,
+         {},
+         {},
+         {},
+         R::NOT_TRADING_DAY,
+         "tradeDate(20001) is not an A-share trading day"},
+        {"before the start",
+         buy("t", kFriday, 1, 1, 1),
+         kFriday + 1,
+         kFriday + 5,
+         {},
+         {},
+         {},
+         R::BEFORE_CYCLE_START,
+         "tradeDate(20000) < cycleStart(20001)"},
         {"sell of all", sell("t", kFriday, 1, 100, 1), 0, kFriday, 100.0, {}, {}, {}, ""},
         {"sell over by 5e-10", sell("t", kFriday, 1, 100.0000000005, 1), 0, kFriday, 100.0, {}, {}, {}, ""},
-        {"sell over by 1e-6", sell("t", kFriday, 1, 100.000001, 1), 0, kFriday, 100.0, {}, {}, R::OVERSELL,
+        {"sell over by 1e-6",
+         sell("t", kFriday, 1, 100.000001, 1),
+         0,
+         kFriday,
+         100.0,
+         {},
+         {},
+         R::OVERSELL,
          "quantity(100.000001) > sellable(100.0)"},
         {"dividend on the close day", d, 0, kFriday, {}, kFriday, {}, {}, ""},
-        {"dividend after the close", d, 0, kFriday, {}, kFriday - 1, {}, R::DIVIDEND_AFTER_CLOSE,
+        {"dividend after the close",
+         d,
+         0,
+         kFriday,
+         {},
+         kFriday - 1,
+         {},
+         R::DIVIDEND_AFTER_CLOSE,
          "dividend tradeDate(20000) > cycle closeDate(19999)"},
         {"dividend of an active cycle", d, 0, kFriday, {}, {}, {}, {}, ""},
-        {"taken sequence", d, 0, kFriday, {}, {}, {1, 2}, R::DUPLICATE_SEQUENCE,
+        {"taken sequence",
+         d,
+         0,
+         kFriday,
+         {},
+         {},
+         {1, 2},
+         R::DUPLICATE_SEQUENCE,
          "eventSequence(2) already taken on tradeDate(20000)"},
-        {"future fact with a taken sequence", buy("t", kFriday + 1, 1, 1, 1), 0, kFriday, {}, {}, {1},
-         R::FUTURE_DATE, "tradeDate(20001) > today(20000)"},
+        {"future fact with a taken sequence",
+         buy("t", kFriday + 1, 1, 1, 1),
+         0,
+         kFriday,
+         {},
+         {},
+         {1},
+         R::FUTURE_DATE,
+         "tradeDate(20001) > today(20000)"},
     };
     for (const auto& c : cases) {
         WeekdayCalendar calendar;
-        const auto error = StockFactValidator::validateRange(c.fact, c.cycleStart, c.today, calendar, c.sellable,
-                                                             c.closeDay, c.taken);
+        const auto error =
+            StockFactValidator::validateRange(c.fact, c.cycleStart, c.today, calendar, c.sellable, c.closeDay, c.taken);
         ASSERT_EQ(error.has_value(), c.reason.has_value()) << c.name;
         EXPECT_LE(calendar.asked, 1) << c.name;
         if (!error)
@@ -245,8 +297,8 @@ TEST(StockFactValidator, SellWithoutSellableSharesIsACallerBug)
 {
     WeekdayCalendar calendar;
     try {
-        (void)StockFactValidator::validateRange(sell("t", kFriday, 1, 1, 1), 0, kFriday, calendar,
-                                                std::nullopt, {}, {});
+        (void)StockFactValidator::validateRange(sell("t", kFriday, 1, 1, 1), 0, kFriday, calendar, std::nullopt, {},
+                                                {});
         FAIL() << "expected std::invalid_argument";
     } catch (const std::invalid_argument& e) {
         EXPECT_STREQ(e.what(), "SELL requires sellableShares from fact chain");

@@ -13,7 +13,10 @@ namespace lkx::ledger::stock::fixtures {
 
 inline constexpr std::int64_t kMsPerDay = 86'400'000;
 // 10:00 Beijing time on an epoch day.
-inline constexpr std::int64_t atTen(std::int64_t day) { return day * kMsPerDay + 2 * 3'600'000; }
+inline constexpr std::int64_t atTen(std::int64_t day)
+{
+    return day * kMsPerDay + 2 * 3'600'000;
+}
 
 inline StockPositionCycle noneCycle(std::string id = "c1", std::string secid = "1.600000")
 {
@@ -71,8 +74,8 @@ inline StockTransaction sell(std::string id, std::int64_t day, std::int64_t sequ
 inline StockTransaction dividend(std::string id, std::int64_t day, std::int64_t sequence, double cash,
                                  std::string cycleId = "c1")
 {
-    StockTransaction f = trade(StockTransactionType::CASH_DIVIDEND, std::move(id), day, sequence, 0.0, 0.0,
-                               std::move(cycleId));
+    StockTransaction f =
+        trade(StockTransactionType::CASH_DIVIDEND, std::move(id), day, sequence, 0.0, 0.0, std::move(cycleId));
     f.quantity.reset();
     f.price.reset();
     f.cashAmount = cash;

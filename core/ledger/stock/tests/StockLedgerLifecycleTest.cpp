@@ -45,15 +45,17 @@ TEST(StockLedgerLifecycle, CycleStartDay)
     };
     const std::vector<Case> cases = {
         {"NONE ignores its opening date", noneDated, {buy("b2", 105, 1, 1, 1), buy("b1", 103, 1, 1, 1)}, 103},
-        {"NONE with only sells and dividends", noneCycle(), {sell("s", 103, 1, 1, 1), dividend("d", 104, 1, 1.0)},
+        {"NONE with only sells and dividends",
+         noneCycle(),
+         {sell("s", 103, 1, 1, 1), dividend("d", 104, 1, 1.0)},
          std::nullopt},
-        {"NONE skips deleted buys and other cycles' buys", noneCycle(),
+        {"NONE skips deleted buys and other cycles' buys",
+         noneCycle(),
          {deleted(buy("b1", 101, 1, 1, 1)), buy("b2", 102, 1, 1, 1, "c2"), buy("b3", 106, 1, 1, 1)},
          106},
         {"holding: opening date", baselineCycle("c1", T::EXISTING_HOLDING, 10, 1.0, 80, 70), {}, 80},
         {"migrated: anchor", baselineCycle("c1", T::MIGRATED, 10, 1.0, std::nullopt, 70), {}, 70},
-        {"holding without dates", baselineCycle("c1", T::EXISTING_HOLDING, 10, 1.0, std::nullopt), {},
-         std::nullopt},
+        {"holding without dates", baselineCycle("c1", T::EXISTING_HOLDING, 10, 1.0, std::nullopt), {}, std::nullopt},
         {"calibrated: opening date", calibratedDated, {}, 118},
         {"calibrated: anchor", calibratedAnchored, {}, 115},
         {"calibrated: day of openedAt", calibratedBare, {}, 120},
@@ -180,8 +182,9 @@ TEST(StockLedgerLifecycle, TerminalSharesOfAHolding)
     const std::map<std::string, std::vector<StockTransaction>> facts = {
         {"old", {sell("s-old", 85, 1, 10, 1, "old")}},
         // A fact filed under the wrong cycle does not count, nor does a deleted one.
-        {"new", {buy("b-new", 95, 1, 30, 1, "new"), sell("s-x", 96, 1, 1, 1, "old"),
-                 deleted(sell("s-del", 97, 1, 5, 1, "new"))}},
+        {"new",
+         {buy("b-new", 95, 1, 30, 1, "new"), sell("s-x", 96, 1, 1, 1, "old"),
+          deleted(sell("s-del", 97, 1, 5, 1, "new"))}},
     };
     EXPECT_EQ(L::terminalShares(std::vector{calibratedAway, successor, manual, removed}, facts), 105.0);
     EXPECT_EQ(L::terminalShares({}, facts), 0.0);

@@ -1,7 +1,7 @@
-#include "core/ledger/stock/StockCycleIntervalResolver.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
 
 #include "StockFixtures.h"
+#include "core/ledger/stock/StockCycleIntervalResolver.h"
 
 #include <gtest/gtest.h>
 
@@ -80,8 +80,7 @@ TEST(StockLedgerProjector, DayProfitRules)
          {{1, 10.5}, {2, 11}, {3, 11.5}},
          std::nullopt,
          false,
-         {row(1, 0, 100, 1000, 1050, 50, 0), row(2, 100, 100, 1000, 1100, 50, 0),
-          row(3, 100, 60, 600, 690, 70, 80)}},
+         {row(1, 0, 100, 1000, 1050, 50, 0), row(2, 100, 100, 1000, 1100, 50, 0), row(3, 100, 60, 600, 690, 70, 80)}},
         // Same-day round trip of a T+0 fund: the shares bought and sold today earn 10.5 - 10.2.
         {"same-day round trip from nothing",
          none,
@@ -175,9 +174,9 @@ TEST(StockLedgerProjector, ClearingAndRebuyWithinACycle)
     const std::vector<StockTransaction> facts = {buy("b1", 1, 1, 100, 10), sell("s1", 2, 1, 100, 11),
                                                  buy("b2", 4, 1, 50, 12), sell("s2", 5, 1, 50, 13)};
     const Closes closes = {{1, 10}, {2, 11}, {3, 11.5}, {4, 12}, {5, 13}, {6, 14}};
-    const std::vector<DailyCycleProjection> expected = {
-        row(1, 0, 100, 1000, 1000, 0, 0), row(2, 100, 0, 0, 0, 100, 100), row(3, 0, 0, 0, 0, 0, 0),
-        row(4, 0, 50, 600, 600, 0, 0),    row(5, 50, 0, 0, 0, 50, 50)};
+    const std::vector<DailyCycleProjection> expected = {row(1, 0, 100, 1000, 1000, 0, 0),
+                                                        row(2, 100, 0, 0, 0, 100, 100), row(3, 0, 0, 0, 0, 0, 0),
+                                                        row(4, 0, 50, 600, 600, 0, 0), row(5, 50, 0, 0, 0, 50, 50)};
 
     StockPositionCycle cleared = noneCycle();
     cleared.closeReason = LedgerCloseReason::CLEARED;
@@ -252,15 +251,13 @@ TEST(StockLedgerProjector, Failures)
          "stock fact invalid: price is required"},
         {"fact before the start", failure(none, {sell("s", 1, 1, 1, 1), buy("b", 2, 1, 1, 1)}, closes),
          "fact tradeDate(1) before cycle start(2)"},
-        {"oversell by 0.0001",
-         failure(none, {buy("b", 1, 1, 100, 10), sell("s", 2, 1, 100.0001, 11)}, closes),
+        {"oversell by 0.0001", failure(none, {buy("b", 1, 1, 100, 10), sell("s", 2, 1, 100.0001, 11)}, closes),
          "回放超卖: 2 卖 100.0001 > 持有 100.0"},
         {"oversell while folding", failure(none, {buy("b", 1, 1, 100, 10), sell("s", 2, 1, 101, 11)}, {{3, 10}}),
          "回放超卖: 2 卖 101.0 > 持有 100.0"},
         {"price without normalisation", failure(none, {buy("b", 1, 1, 100, 10)}, closes, nothing),
          "成交价无法归一化（因子缺失）: b @1"},
-        {"normalised price not above 0", failure(none, {buy("b", 1, 1, 100, 10)}, closes, negative),
-         "非法成交价: b"},
+        {"normalised price not above 0", failure(none, {buy("b", 1, 1, 100, 10)}, closes, negative), "非法成交价: b"},
         {"forward-adjusted price is used as it is", failure(none, {qfq(buy("b", 1, 1, 100, 10))}, closes, counting),
          "no failure"},
         {"a sell of exactly the holding", failure(none, {buy("b", 1, 1, 100, 10), sell("s", 2, 1, 100, 11)}, closes),

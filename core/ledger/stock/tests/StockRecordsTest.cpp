@@ -18,8 +18,7 @@ using lkx::common::toJsonText;
 
 namespace {
 
-template <class R>
-std::string decodeError(std::string_view json)
+template <class R> std::string decodeError(std::string_view json)
 {
     try {
         (void)fromJsonText<R>(json);
@@ -51,8 +50,12 @@ StockPositionCycle fullCycle()
 
 StockTransaction fullDividend()
 {
-    StockTransaction f{.id = "t1", .operationId = "op1", .walletId = "w1", .secid = "1.510300",
-                       .positionCycleId = "c1", .type = StockTransactionType::CASH_DIVIDEND};
+    StockTransaction f{.id = "t1",
+                       .operationId = "op1",
+                       .walletId = "w1",
+                       .secid = "1.510300",
+                       .positionCycleId = "c1",
+                       .type = StockTransactionType::CASH_DIVIDEND};
     f.tradeDate = 19810;
     f.eventSequence = 2;
     f.cashAmount = 12.5;
@@ -108,8 +111,7 @@ TEST(StockRecords, MalformedFactsAreRejected)
         const std::string error = decodeError<StockTransaction>(c.json);
         EXPECT_NE(error.find(c.messagePart), std::string::npos) << c.json << " -> " << error;
     }
-    EXPECT_NE(decodeError<StockPositionCycle>(R"({"id":"c1","secid":"1.600000"})").find("walletId"),
-              std::string::npos);
+    EXPECT_NE(decodeError<StockPositionCycle>(R"({"id":"c1","secid":"1.600000"})").find("walletId"), std::string::npos);
 }
 
 TEST(StockRecords, RoundTripAndBackupFormCarryEveryKey)
@@ -144,7 +146,8 @@ TEST(StockRecords, DerivedMembers)
         std::optional<std::int64_t> anchor;
         std::optional<std::int64_t> baseline;
     };
-    for (const auto& c : std::vector<Case>{{10, 5, 10}, {std::nullopt, 5, 5}, {std::nullopt, std::nullopt, std::nullopt}}) {
+    for (const auto& c :
+         std::vector<Case>{{10, 5, 10}, {std::nullopt, 5, 5}, {std::nullopt, std::nullopt, std::nullopt}}) {
         StockPositionCycle cycle;
         cycle.openingDate = c.openingDate;
         cycle.approximationStartEpochDay = c.anchor;

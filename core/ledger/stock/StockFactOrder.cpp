@@ -35,15 +35,4 @@ std::vector<const StockTransaction*> StockFactOrder::live(std::span<const StockT
     return out;
 }
 
-std::vector<const StockTransaction*> StockFactOrder::live(std::span<const StockTransaction* const> facts)
-{
-    std::vector<const StockTransaction*> out;
-    out.reserve(facts.size());
-    for (const auto* f : facts)
-        if (!f->isDeleted())
-            out.push_back(f);
-    sortInPlace(out);
-    return out;
-}
-
 } // namespace lkx::ledger::stock

@@ -14,7 +14,6 @@ struct StockFactOrder {
 
     // The live facts in replay order, as pointers into the given list.
     static std::vector<const StockTransaction*> live(std::span<const StockTransaction> facts);
-    static std::vector<const StockTransaction*> live(std::span<const StockTransaction* const> facts);
 };
 
 } // namespace lkx::ledger::stock

@@ -449,6 +449,7 @@ std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionC
                                                              const std::vector<FundTransaction>& transactions)
 {
     std::vector<FifoSourceBatch> batches;
+    batches.reserve(transactions.size() + 1);
     if (cycle.openingShares > kShareEpsilon)
         batches.push_back(
             {cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt, cycle.id});

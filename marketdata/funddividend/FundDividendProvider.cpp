@@ -1,0 +1,224 @@
+#include "marketdata/funddividend/FundDividendProvider.h"
+
+#include "core/common/DoubleText.h"
+#include "core/marketdata/UnicodeText.h"
+#include "marketdata/error/MarketDataError.h"
+#include "marketdata/infrastructure/Regex.h"
+#include "marketdata/model/Temporal.h"
+
+#include <algorithm>
+
+namespace lkx::marketdata::funddividend {
+namespace {
+
+using error::MarketDataError;
+using infrastructure::Regex;
+
+constexpr std::string_view kEmptyNotice = "暂无分红信息";
+constexpr std::string_view kPerTenHeader = "每10份分红";
+
+// Each element from `open` through the first `close` after it; stops when either is missing.
+std::vector<std::string_view> elements(std::string_view text, std::string_view open, std::string_view close)
+{
+    std::vector<std::string_view> out;
+    std::size_t cursor = 0;
+    while (true) {
+        const auto start = text.find(open, cursor);
+        if (start == std::string_view::npos)
+            break;
+        const auto end = text.find(close, start);
+        if (end == std::string_view::npos)
+            break;
+        out.push_back(text.substr(start, end + close.size() - start));
+        cursor = end + close.size();
+    }
+    return out;
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    std::size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+    return text;
+}
+
+bool contains(std::string_view text, std::string_view needle)
+{
+    return text.find(needle) != std::string_view::npos;
+}
+
+// The dividend table: the first whose header row names both the record day and the per-10 amount.
+std::optional<std::string_view> dividendTable(std::string_view page)
+{
+    for (const auto table : FundDividendProvider::tables(page)) {
+        const auto rows = FundDividendProvider::tableRows(table);
+        const std::string header = rows.empty() ? std::string() : FundDividendProvider::cleanText(rows.front());
+        if (contains(header, "权益登记日") && contains(header, kPerTenHeader))
+            return table;
+    }
+    return std::nullopt;
+}
+
+// The cash per fund share of a plan text, when it names one that is a finite number.
+std::optional<double> cashPerShare(const std::string& plan)
+{
+    static const Regex amount("每(?:10)?份派(?:现金)?([0-9]+(?:\\.[0-9]+)?)元");
+    const auto m = amount.search(plan);
+    if (!m)
+        return std::nullopt;
+    const auto value = common::parseDouble((*m)[1]);
+    if (!value)
+        return std::nullopt;
+    return contains(plan, "每10份") ? *value / 10 : *value;
+}
+
+std::optional<FundDividendRecord> recordOf(const std::vector<std::string>& cells, const std::string& code)
+{
+    const auto exDividend = FundDividendProvider::parseEpochDay(cells[2]);
+    if (!exDividend)
+        return std::nullopt;
+    const std::string plan = trimWhiteSpace(cells[3]);
+    if (plan.empty())
+        return std::nullopt;
+
+    FundDividendRecord record;
+    record.fundCode = code;
+    record.recordDate = FundDividendProvider::parseEpochDay(cells[1]);
+    record.exDividendDate = *exDividend;
+    record.paymentDate = cells.size() >= 5 ? FundDividendProvider::parseEpochDay(cells[4]) : std::nullopt;
+    record.source = std::string(FundDividendProvider::kSourceTag);
+    record.sourceRecordId = "fhsp:" + code + "@" + common::formatInt(*exDividend);
+    if (const auto perShare = cashPerShare(plan)) {
+        record.perShare = perShare;
+        record.dividendPlan = plan;
+        record.parseStatus = FundDividendParseStatus::PARSED;
+    } else {
+        record.rawPlanText = plan;
+        record.parseStatus = FundDividendParseStatus::FAILED;
+    }
+    return record;
+}
+
+} // namespace
+
+FundDividendProvider::FundDividendProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
+                                           config::MarketDataConfig config)
+    : transport_(std::move(transport)), config_(std::move(config))
+{
+}
+
+FundDividendProvider::ParsedPage FundDividendProvider::fetchPage(const std::string& code, std::stop_token stop) const
+{
+    const infrastructure::HttpHeaders headers{{"User-Agent", std::string(config::MarketDataConfig::fundF10UserAgent)}};
+    const std::string page = transport_->getText(config_.fundDividends(code), headers, stop);
+    return parse(page, code);
+}
+
+FundDividendProvider::ParsedPage FundDividendProvider::parse(std::string_view page, const std::string& code)
+{
+    const auto table = dividendTable(page);
+    if (!table)
+        throw MarketDataError::ParseFailed("fhsp 分红表未找到：" + code);
+
+    ParsedPage parsed;
+    bool sawEmptyNotice = false;
+    for (const auto row : tableRows(*table)) {
+        // The notice means "no dividends" only when the table gives no record at all: a stray
+        // notice row next to real rows must not throw those rows away.
+        if (contains(cleanText(row), kEmptyNotice)) {
+            sawEmptyNotice = true;
+            continue;
+        }
+        const std::vector<std::string> cells = rowCells(row);
+        if (cells.size() < 4)
+            continue;
+        std::string joined;
+        for (std::size_t i = 0; i < cells.size(); ++i)
+            joined += (i ? "|" : "") + cells[i];
+        if (contains(joined, kPerTenHeader))
+            continue;
+        if (auto record = recordOf(cells, code))
+            parsed.records.push_back(std::move(*record));
+    }
+
+    if (parsed.records.empty()) {
+        if (sawEmptyNotice) {
+            parsed.isEmptyNotice = true;
+            return parsed;
+        }
+        throw MarketDataError::ParseFailed("fhsp 分红表无有效数据行：" + code);
+    }
+    std::stable_sort(parsed.records.begin(), parsed.records.end(),
+                     [](const auto& a, const auto& b) { return a.exDividendDate > b.exDividendDate; });
+    return parsed;
+}
+
+std::vector<std::string_view> FundDividendProvider::tables(std::string_view page)
+{
+    return elements(page, "<table", "</table>");
+}
+
+std::vector<std::string_view> FundDividendProvider::tableRows(std::string_view table)
+{
+    return elements(table, "<tr", "</tr>");
+}
+
+std::vector<std::string> FundDividendProvider::rowCells(std::string_view row)
+{
+    std::vector<std::string> cells;
+    std::size_t cursor = 0;
+    while (cursor < row.size()) {
+        const auto tagStart = row.find("<t", cursor);
+        if (tagStart == std::string_view::npos)
+            break;
+        const auto tagEnd = row.find('>', tagStart);
+        if (tagEnd == std::string_view::npos)
+            break;
+        const std::string_view tag = row.substr(tagStart, tagEnd + 1 - tagStart);
+        if (tag.starts_with("<td") || tag.starts_with("<th")) {
+            const auto close = row.find("</t", tagEnd);
+            if (close == std::string_view::npos)
+                break;
+            cells.push_back(cleanText(row.substr(tagEnd + 1, close - tagEnd - 1)));
+            cursor = close + 4;
+        } else {
+            cursor = tagEnd + 1;
+        }
+    }
+    return cells;
+}
+
+std::string FundDividendProvider::cleanText(std::string_view text)
+{
+    static const Regex markup("<[^>]+>");
+    std::string plain;
+    std::size_t from = 0;
+    for (const auto& m : markup.findAll(text)) {
+        plain.append(text.substr(from, m.begin() - from));
+        from = m.end();
+    }
+    plain.append(text.substr(from));
+    plain = replaceAll(std::move(plain), "&nbsp;", " ");
+    plain = replaceAll(std::move(plain), "&amp;", "&");
+    plain = replaceAll(std::move(plain), "&lt;", "<");
+    plain = replaceAll(std::move(plain), "&gt;", ">");
+    return trimWhiteSpace(plain);
+}
+
+std::optional<std::int64_t> FundDividendProvider::parseEpochDay(const std::optional<std::string>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const std::string trimmed = trimWhiteSpace(*text);
+    if (trimmed.empty())
+        return std::nullopt;
+    const auto date = model::LocalDate::parse(trimmed);
+    if (!date)
+        return std::nullopt;
+    return date->epochDay();
+}
+
+} // namespace lkx::marketdata::funddividend

@@ -1,0 +1,154 @@
+#include "marketdata/provider/ExchangeTime.h"
+
+#include <date/tz.h>
+
+#include <chrono>
+#include <exception>
+#include <string>
+
+namespace lkx::marketdata::provider {
+namespace {
+
+using model::Instant;
+using model::LocalDate;
+
+const date::time_zone* zoneNamed(std::string_view name)
+{
+    try {
+        return date::locate_zone(std::string(name));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+std::optional<int> digitsAt(std::string_view s, std::size_t pos, std::size_t n)
+{
+    if (pos + n > s.size())
+        return std::nullopt;
+    int v = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return std::nullopt;
+        v = v * 10 + (s[i] - '0');
+    }
+    return v;
+}
+
+std::optional<Instant> toInstant(const LocalDate& day, std::int64_t secondOfDay, std::int32_t nanos,
+                                 std::string_view zoneName)
+{
+    const date::time_zone* zone = zoneNamed(zoneName);
+    if (!zone || !day.hasIsoText())
+        return std::nullopt;
+    using namespace std::chrono;
+    const date::local_seconds local{seconds{day.epochDay() * 86'400 + secondOfDay}};
+    try {
+        const auto sys = zone->to_sys(local, date::choose::earliest);
+        return Instant::ofEpochSecond(sys.time_since_epoch().count(), nanos);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::int64_t> localSecondsOf(std::int64_t epochMillis, std::string_view zoneName)
+{
+    const date::time_zone* zone = zoneNamed(zoneName);
+    if (!zone)
+        return std::nullopt;
+    // Beyond the four-digit years the zone database's arithmetic is not reliable.
+    constexpr std::int64_t kMaxMillis = 253'402'300'799'999;
+    constexpr std::int64_t kMinMillis = -62'167'219'200'000;
+    if (epochMillis < kMinMillis || epochMillis > kMaxMillis)
+        return std::nullopt;
+    using namespace std::chrono;
+    const std::int64_t secs = epochMillis >= 0 ? epochMillis / 1000 : -((-epochMillis + 999) / 1000);
+    const date::sys_seconds sys{seconds{secs}};
+    try {
+        return secs + zone->get_info(sys).offset.count();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+} // namespace
+
+std::optional<Instant> ExchangeTime::parseIsoLocal(std::string_view text, std::string_view zone)
+{
+    // yyyy-MM-ddTHH:mm[:ss[.f]]
+    if (text.size() < 16 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':')
+        return std::nullopt;
+    const auto year = digitsAt(text, 0, 4);
+    const auto month = digitsAt(text, 5, 2);
+    const auto dayOfMonth = digitsAt(text, 8, 2);
+    const auto hour = digitsAt(text, 11, 2);
+    const auto minute = digitsAt(text, 14, 2);
+    if (!year || !month || !dayOfMonth || !hour || !minute)
+        return std::nullopt;
+    int second = 0;
+    std::int32_t nanos = 0;
+    std::size_t pos = 16;
+    if (pos < text.size()) {
+        if (text[pos] != ':')
+            return std::nullopt;
+        const auto s = digitsAt(text, pos + 1, 2);
+        if (!s)
+            return std::nullopt;
+        second = *s;
+        pos += 3;
+        if (pos < text.size()) {
+            if (text[pos] != '.')
+                return std::nullopt;
+            const std::size_t fractionDigits = text.size() - pos - 1;
+            if (fractionDigits < 1 || fractionDigits > 9)
+                return std::nullopt;
+            const auto f = digitsAt(text, pos + 1, fractionDigits);
+            if (!f)
+                return std::nullopt;
+            nanos = *f;
+            for (std::size_t i = fractionDigits; i < 9; ++i)
+                nanos *= 10;
+        }
+    }
+    if (*hour > 23 || *minute > 59 || second > 59)
+        return std::nullopt;
+    const auto day = LocalDate::of(*year, *month, *dayOfMonth);
+    if (!day)
+        return std::nullopt;
+    return toInstant(*day, *hour * 3600 + *minute * 60 + second, nanos, zone);
+}
+
+std::optional<Instant> ExchangeTime::atLocalTime(const LocalDate& day, int hour, int minute, int second,
+                                                 std::string_view zone)
+{
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+        return std::nullopt;
+    return toInstant(day, hour * 3600 + minute * 60 + second, 0, zone);
+}
+
+std::optional<Instant> ExchangeTime::startOfDay(const LocalDate& day, std::string_view zone)
+{
+    return toInstant(day, 0, 0, zone);
+}
+
+std::optional<LocalDate> ExchangeTime::localDateOf(std::int64_t epochMillis, std::string_view zone)
+{
+    const auto local = localSecondsOf(epochMillis, zone);
+    if (!local)
+        return std::nullopt;
+    return LocalDate::ofEpochDay(floorDiv(*local, 86'400));
+}
+
+std::optional<std::int32_t> ExchangeTime::minuteOfDayOf(std::int64_t epochMillis, std::string_view zone)
+{
+    const auto local = localSecondsOf(epochMillis, zone);
+    if (!local)
+        return std::nullopt;
+    return static_cast<std::int32_t>((*local - floorDiv(*local, 86'400) * 86'400) / 60);
+}
+
+} // namespace lkx::marketdata::provider

@@ -41,32 +41,35 @@ struct JsonReadOptions {
 };
 
 class JsonDecodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class JsonEncodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 template <class F>
-concept HasCodec = requires { typename F::codec; };
-
-template <class T>
-concept JsonValueType = requires(const T& v, T& out, const Json& j) {
-    { lkxToJson(v) } -> std::convertible_to<Json>;
-    lkxFromJson(j, out, std::string_view());
+concept HasCodec = requires
+{
+    typename F::codec;
 };
 
 template <class T>
-Json encodeValue(const T& v, const JsonWriteOptions& opts);
+concept JsonValueType = requires(const T& v, T& out, const Json& j)
+{
+    {
+        lkxToJson(v)
+        } -> std::convertible_to<Json>;
+    lkxFromJson(j, out, std::string_view());
+};
 
-template <class T>
-void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string_view fieldName);
+template <class T> Json encodeValue(const T& v, const JsonWriteOptions& opts);
 
-template <Record R>
-Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
+template <class T> void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string_view fieldName);
+
+template <Record R> Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
 {
     static const R defaults{};
     Json obj = Json::object();
@@ -77,7 +80,7 @@ Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
                     const auto& value = r.*(f.member);
                     using T = std::remove_cvref_t<decltype(value)>;
                     using F = std::remove_cvref_t<decltype(f)>;
-                    if (f.required || opts.encodeDefaults || !valueEquals(value, defaults.*(f.member))) {
+                    if (f.required || opts.encodeDefaults || !::lkx::common::valueEquals(value, defaults.*(f.member))) {
                         if constexpr (IsOptional<T>::value) {
                             if (!value) {
                                 obj[std::string(f.name)] = Json(nullptr);
@@ -87,7 +90,7 @@ Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
                         if constexpr (HasCodec<F>)
                             obj[std::string(f.name)] = F::codec::encode(value);
                         else
-                            obj[std::string(f.name)] = encodeValue(value, opts);
+                            obj[std::string(f.name)] = ::lkx::common::encodeValue(value, opts);
                     }
                 }(),
                 ...);
@@ -96,8 +99,7 @@ Json encodeRecord(const R& r, const JsonWriteOptions& opts = {})
     return obj;
 }
 
-template <Record R>
-void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
+template <Record R> void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
 {
     if (!j.is_object())
         throw JsonDecodeError(std::string("Expected a JSON object for '") + std::string(R::kTypeName) + "'");
@@ -132,10 +134,10 @@ void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
                         }
                     }
                     if constexpr (IsOptional<T>::value) {
-                        decodeValue(*it, slot, opts, f.name);
+                        ::lkx::common::decodeValue(*it, slot, opts, f.name);
                     } else {
                         try {
-                            decodeValue(*it, slot, opts, f.name);
+                            ::lkx::common::decodeValue(*it, slot, opts, f.name);
                         } catch (const JsonDecodeError&) {
                             if constexpr (NamedEnum<T>) {
                                 if (opts.coerceInputValues && !f.required) {
@@ -169,22 +171,20 @@ void decodeRecordInto(const Json& j, R& out, const JsonReadOptions& opts = {})
             bool known = false;
             std::apply([&](const auto&... f) { ((known = known || f.name == it.key()), ...); }, R::fields());
             if (!known)
-                throw JsonDecodeError("Encountered an unknown key '" + it.key() + "' in '" +
-                                      std::string(R::kTypeName) + "'");
+                throw JsonDecodeError("Encountered an unknown key '" + it.key() + "' in '" + std::string(R::kTypeName) +
+                                      "'");
         }
     }
 }
 
-template <Record R>
-R decodeRecord(const Json& j, const JsonReadOptions& opts = {})
+template <Record R> R decodeRecord(const Json& j, const JsonReadOptions& opts = {})
 {
     R out{};
-    decodeRecordInto(j, out, opts);
+    ::lkx::common::decodeRecordInto(j, out, opts);
     return out;
 }
 
-template <class T>
-Json encodeValue(const T& v, const JsonWriteOptions& opts)
+template <class T> Json encodeValue(const T& v, const JsonWriteOptions& opts)
 {
     if constexpr (std::is_same_v<T, double>) {
         if (!std::isfinite(v))
@@ -197,26 +197,25 @@ Json encodeValue(const T& v, const JsonWriteOptions& opts)
     } else if constexpr (JsonValueType<T>) {
         return lkxToJson(v);
     } else if constexpr (IsOptional<T>::value) {
-        return v ? encodeValue(*v, opts) : Json(nullptr);
+        return v ? ::lkx::common::encodeValue(*v, opts) : Json(nullptr);
     } else if constexpr (IsVector<T>::value) {
         Json arr = Json::array();
         for (const auto& e : v)
-            arr.push_back(encodeValue(e, opts));
+            arr.push_back(::lkx::common::encodeValue(e, opts));
         return arr;
     } else if constexpr (IsMap<T>::value) {
         Json obj = Json::object();
         for (const auto& [k, e] : v)
-            obj[std::string(k)] = encodeValue(e, opts);
+            obj[std::string(k)] = ::lkx::common::encodeValue(e, opts);
         return obj;
     } else if constexpr (Record<T>) {
-        return encodeRecord(v, opts);
+        return ::lkx::common::encodeRecord(v, opts);
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this field type");
     }
 }
 
-template <class T>
-void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string_view fieldName)
+template <class T> void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string_view fieldName)
 {
     auto fail = [&](std::string_view expected) {
         throw JsonDecodeError("Field '" + std::string(fieldName) + "' expects " + std::string(expected) + ", got " +
@@ -270,7 +269,7 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
             out.reset();
         } else {
             V inner{};
-            decodeValue(j, inner, opts, fieldName);
+            ::lkx::common::decodeValue(j, inner, opts, fieldName);
             out = std::move(inner);
         }
     } else if constexpr (IsVector<T>::value) {
@@ -288,7 +287,7 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
                     fail("no null elements");
                 }
             }
-            decodeValue(e, item, opts, fieldName);
+            ::lkx::common::decodeValue(e, item, opts, fieldName);
             out.push_back(std::move(item));
         }
     } else if constexpr (IsMap<T>::value) {
@@ -297,21 +296,20 @@ void decodeValue(const Json& j, T& out, const JsonReadOptions& opts, std::string
         out.clear();
         for (auto it = j.begin(); it != j.end(); ++it) {
             typename T::mapped_type item{};
-            decodeValue(it.value(), item, opts, fieldName);
+            ::lkx::common::decodeValue(it.value(), item, opts, fieldName);
             out.emplace(it.key(), std::move(item));
         }
     } else if constexpr (Record<T>) {
-        decodeRecordInto(j, out, opts);
+        ::lkx::common::decodeRecordInto(j, out, opts);
     } else {
         static_assert(sizeof(T) == 0, "no JSON form for this field type");
     }
 }
 
 // A value that cannot be written (a non-finite number, text that is not UTF-8) is a JsonEncodeError.
-template <Record R>
-std::string toJsonText(const R& r, const JsonWriteOptions& opts = {})
+template <Record R> std::string toJsonText(const R& r, const JsonWriteOptions& opts = {})
 {
-    Json j = encodeRecord(r, opts);
+    Json j = ::lkx::common::encodeRecord(r, opts);
     try {
         return j.dump();
     } catch (const nlohmann::json::exception& e) {
@@ -320,8 +318,7 @@ std::string toJsonText(const R& r, const JsonWriteOptions& opts = {})
 }
 
 // Parses text and decodes a record; malformed JSON is a JsonDecodeError too.
-template <Record R>
-R fromJsonText(std::string_view text, const JsonReadOptions& opts = {})
+template <Record R> R fromJsonText(std::string_view text, const JsonReadOptions& opts = {})
 {
     Json j;
     try {

@@ -33,23 +33,20 @@
 
 namespace lkx::common {
 
-template <class R, class T>
-struct Field {
+template <class R, class T> struct Field {
     std::string_view name;
     T R::*member;
     bool required;
 };
 
 // A field that has no default: always written, must be present when read.
-template <class R, class T>
-constexpr Field<R, T> required(std::string_view name, T R::*member)
+template <class R, class T> constexpr Field<R, T> required(std::string_view name, T R::*member)
 {
     return {name, member, true};
 }
 
 // A field whose default is the member initializer of the record.
-template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, T R::*member)
+template <class R, class T> constexpr Field<R, T> field(std::string_view name, T R::*member)
 {
     return {name, member, false};
 }
@@ -57,8 +54,7 @@ constexpr Field<R, T> field(std::string_view name, T R::*member)
 // A field whose JSON value is read and written by Codec instead of the default rules:
 //   static Json encode(const T&);                                  // sees present values only
 //   static T decode(const Json& element, std::string_view field);  // sees the element, null included
-template <class R, class T, class Codec>
-struct CodecField : Field<R, T> {
+template <class R, class T, class Codec> struct CodecField : Field<R, T> {
     using codec = Codec;
 };
 
@@ -69,25 +65,28 @@ constexpr CodecField<R, T, Codec> codecField(std::string_view name, T R::*member
 }
 
 template <class R>
-concept Record = requires {
-    { R::kTypeName } -> std::convertible_to<std::string_view>;
+concept Record = requires
+{
+    {
+        R::kTypeName
+        } -> std::convertible_to<std::string_view>;
     R::fields();
 };
 
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+template <class T> struct IsOptional : std::false_type {
+};
+template <class T> struct IsOptional<std::optional<T>> : std::true_type {
+};
 
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
+template <class T> struct IsVector : std::false_type {
+};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {
+};
 
-template <class T>
-struct IsMap : std::false_type {};
-template <class K, class V, class C, class A>
-struct IsMap<std::map<K, V, C, A>> : std::true_type {};
+template <class T> struct IsMap : std::false_type {
+};
+template <class K, class V, class C, class A> struct IsMap<std::map<K, V, C, A>> : std::true_type {
+};
 
 // ---- equality --------------------------------------------------------------
 
@@ -99,30 +98,28 @@ inline std::uint64_t doubleBits(double v)
     return std::bit_cast<std::uint64_t>(v);
 }
 
-template <class T>
-bool valueEquals(const T& a, const T& b);
+template <class T> bool valueEquals(const T& a, const T& b);
 
-template <Record R>
-bool recordEquals(const R& a, const R& b)
+template <Record R> bool recordEquals(const R& a, const R& b)
 {
     return std::apply(
-        [&](const auto&... f) { return (valueEquals(a.*(f.member), b.*(f.member)) && ...); }, R::fields());
+        [&](const auto&... f) { return (::lkx::common::valueEquals(a.*(f.member), b.*(f.member)) && ...); },
+        R::fields());
 }
 
-template <class T>
-bool valueEquals(const T& a, const T& b)
+template <class T> bool valueEquals(const T& a, const T& b)
 {
     if constexpr (std::is_same_v<T, double>) {
         return doubleBits(a) == doubleBits(b);
     } else if constexpr (IsOptional<T>::value) {
         if (a.has_value() != b.has_value())
             return false;
-        return !a.has_value() || valueEquals(*a, *b);
+        return !a.has_value() || ::lkx::common::valueEquals(*a, *b);
     } else if constexpr (IsVector<T>::value) {
         if (a.size() != b.size())
             return false;
         for (std::size_t i = 0; i < a.size(); ++i)
-            if (!valueEquals(a[i], b[i]))
+            if (!::lkx::common::valueEquals(a[i], b[i]))
                 return false;
         return true;
     } else if constexpr (IsMap<T>::value) {
@@ -130,11 +127,11 @@ bool valueEquals(const T& a, const T& b)
             return false;
         auto ib = b.begin();
         for (auto ia = a.begin(); ia != a.end(); ++ia, ++ib)
-            if (!(ia->first == ib->first) || !valueEquals(ia->second, ib->second))
+            if (!(ia->first == ib->first) || !::lkx::common::valueEquals(ia->second, ib->second))
                 return false;
         return true;
     } else if constexpr (Record<T>) {
-        return recordEquals(a, b);
+        return ::lkx::common::recordEquals(a, b);
     } else {
         return a == b;
     }
@@ -147,37 +144,38 @@ inline std::size_t hashCombine(std::size_t seed, std::size_t h)
     return seed ^ (h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
-template <class T>
-std::size_t valueHash(const T& v);
+template <class T> std::size_t valueHash(const T& v);
 
-template <Record R>
-std::size_t recordHash(const R& r)
+template <Record R> std::size_t recordHash(const R& r)
 {
     std::size_t seed = std::hash<std::string_view>{}(R::kTypeName);
-    std::apply([&](const auto&... f) { ((seed = hashCombine(seed, valueHash(r.*(f.member)))), ...); },
-               R::fields());
+    std::apply(
+        [&](const auto&... f) {
+            ((seed = ::lkx::common::hashCombine(seed, ::lkx::common::valueHash(r.*(f.member)))), ...);
+        },
+        R::fields());
     return seed;
 }
 
-template <class T>
-std::size_t valueHash(const T& v)
+template <class T> std::size_t valueHash(const T& v)
 {
     if constexpr (std::is_same_v<T, double>) {
         return std::hash<std::uint64_t>{}(doubleBits(v));
     } else if constexpr (IsOptional<T>::value) {
-        return v.has_value() ? hashCombine(1, valueHash(*v)) : 0x51ed27ULL;
+        return v.has_value() ? ::lkx::common::hashCombine(1, ::lkx::common::valueHash(*v)) : 0x51ed27ULL;
     } else if constexpr (IsVector<T>::value) {
         std::size_t seed = v.size();
         for (const auto& e : v)
-            seed = hashCombine(seed, valueHash(e));
+            seed = ::lkx::common::hashCombine(seed, ::lkx::common::valueHash(e));
         return seed;
     } else if constexpr (IsMap<T>::value) {
         std::size_t seed = v.size();
         for (const auto& [k, e] : v)
-            seed = hashCombine(hashCombine(seed, valueHash(k)), valueHash(e));
+            seed = ::lkx::common::hashCombine(::lkx::common::hashCombine(seed, ::lkx::common::valueHash(k)),
+                                              ::lkx::common::valueHash(e));
         return seed;
     } else if constexpr (Record<T>) {
-        return recordHash(v);
+        return ::lkx::common::recordHash(v);
     } else if constexpr (std::is_enum_v<T>) {
         return std::hash<std::underlying_type_t<T>>{}(static_cast<std::underlying_type_t<T>>(v));
     } else {
@@ -187,11 +185,9 @@ std::size_t valueHash(const T& v)
 
 // ---- text form -------------------------------------------------------------
 
-template <class T>
-void appendValueText(std::string& out, const T& v);
+template <class T> void appendValueText(std::string& out, const T& v);
 
-template <Record R>
-std::string recordText(const R& r)
+template <Record R> std::string recordText(const R& r)
 {
     std::string out(R::kTypeName);
     out.push_back('(');
@@ -205,7 +201,7 @@ std::string recordText(const R& r)
                     first = false;
                     out += f.name;
                     out.push_back('=');
-                    appendValueText(out, r.*(f.member));
+                    ::lkx::common::appendValueText(out, r.*(f.member));
                 }(),
                 ...);
         },
@@ -214,8 +210,7 @@ std::string recordText(const R& r)
     return out;
 }
 
-template <class T>
-void appendValueText(std::string& out, const T& v)
+template <class T> void appendValueText(std::string& out, const T& v)
 {
     if constexpr (std::is_same_v<T, double>) {
         out += formatDouble(v);
@@ -225,7 +220,7 @@ void appendValueText(std::string& out, const T& v)
         out += v;
     } else if constexpr (IsOptional<T>::value) {
         if (v)
-            appendValueText(out, *v);
+            ::lkx::common::appendValueText(out, *v);
         else
             out += "null";
     } else if constexpr (IsVector<T>::value) {
@@ -233,7 +228,7 @@ void appendValueText(std::string& out, const T& v)
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (i)
                 out += ", ";
-            appendValueText(out, v[i]);
+            ::lkx::common::appendValueText(out, v[i]);
         }
         out.push_back(']');
     } else if constexpr (IsMap<T>::value) {
@@ -243,18 +238,22 @@ void appendValueText(std::string& out, const T& v)
             if (!first)
                 out += ", ";
             first = false;
-            appendValueText(out, k);
+            ::lkx::common::appendValueText(out, k);
             out.push_back('=');
-            appendValueText(out, e);
+            ::lkx::common::appendValueText(out, e);
         }
         out.push_back('}');
     } else if constexpr (Record<T>) {
-        out += recordText(v);
+        out += ::lkx::common::recordText(v);
     } else if constexpr (NamedEnum<T>) {
         out += enumName(v);
     } else if constexpr (std::is_integral_v<T>) {
         out += formatInt(static_cast<long long>(v));
-    } else if constexpr (requires { { v.toString() } -> std::convertible_to<std::string>; }) {
+    } else if constexpr (requires {
+                             {
+                                 v.toString()
+                                 } -> std::convertible_to<std::string>;
+                         }) {
         // Value types of their own (calendar dates, instants) print their text form.
         out += v.toString();
     } else {
@@ -262,31 +261,34 @@ void appendValueText(std::string& out, const T& v)
     }
 }
 
-template <class T>
-std::string valueText(const T& v)
+template <class T> std::string valueText(const T& v)
 {
     std::string out;
-    appendValueText(out, v);
+    ::lkx::common::appendValueText(out, v);
     return out;
 }
 
 struct RecordHash {
-    template <Record R>
-    std::size_t operator()(const R& r) const
-    {
-        return recordHash(r);
-    }
+    template <Record R> std::size_t operator()(const R& r) const { return ::lkx::common::recordHash(r); }
 };
 
 } // namespace lkx::common
 
-template <lkx::common::Record R>
-struct std::hash<R> {
+template <lkx::common::Record R> struct std::hash<R> {
     std::size_t operator()(const R& r) const { return lkx::common::recordHash(r); }
 };
 
 // Equality, text form and stream output (for test failure messages) from the field list.
-#define LKX_RECORD(Type)                                                                           \
-    friend bool operator==(const Type& a, const Type& b) { return ::lkx::common::recordEquals(a, b); } \
-    std::string toString() const { return ::lkx::common::recordText(*this); }                      \
-    friend std::ostream& operator<<(std::ostream& os, const Type& r) { return os << r.toString(); }
+#define LKX_RECORD(Type)                                                                                               \
+    friend bool operator==(const Type& a, const Type& b)                                                               \
+    {                                                                                                                  \
+        return ::lkx::common::recordEquals(a, b);                                                                      \
+    }                                                                                                                  \
+    std::string toString() const                                                                                       \
+    {                                                                                                                  \
+        return ::lkx::common::recordText(*this);                                                                       \
+    }                                                                                                                  \
+    friend std::ostream& operator<<(std::ostream& os, const Type& r)                                                   \
+    {                                                                                                                  \
+        return os << r.toString();                                                                                     \
+    }

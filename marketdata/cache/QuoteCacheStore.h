@@ -24,7 +24,7 @@ struct QuotesCache {
                           field("stockQuotes", &QuotesCache::stockQuotes),
                           field("savedAtEpochMs", &QuotesCache::savedAtEpochMs)};
     }
-    LKX_MARKETDATA_RECORD(QuotesCache)
+    LKX_RECORD(QuotesCache)
 };
 
 // Keeps one quotes snapshot in one JSON file of the file store. Every member is written,

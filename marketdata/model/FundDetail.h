@@ -95,7 +95,7 @@ struct RankPoint {
         return std::tuple{field("date", &RankPoint::date), field("rank", &RankPoint::rank),
                           field("total", &RankPoint::total)};
     }
-    LKX_MARKETDATA_RECORD(RankPoint)
+    LKX_RECORD(RankPoint)
 };
 
 // Everything the fund page shows beyond the quote. Its JSON form is the detail cache's file format
@@ -124,7 +124,7 @@ struct FundDetail {
                           field("fundManagers", &D::fundManagers),
                           field("rateInSimilar", &D::rateInSimilar)};
     }
-    LKX_MARKETDATA_RECORD(FundDetail)
+    LKX_RECORD(FundDetail)
 };
 
 // The exchange-traded fund a feeder fund invests in; `code` has no default and may be empty.

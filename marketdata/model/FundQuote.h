@@ -53,7 +53,7 @@ struct FundQuote {
                           field("indexChangeRate", &Q::indexChangeRate),
                           field("estimateSource", &Q::estimateSource)};
     }
-    LKX_MARKETDATA_RECORD(FundQuote)
+    LKX_RECORD(FundQuote)
 };
 
 LKX_ENUM(FundQuoteFetchState, FRESH, STALE_CACHE, FAILED_NO_CACHE)
@@ -86,7 +86,7 @@ class FundQuoteFetchResult {
                           required("fetchedAtEpochMillis", &R::fetchedAtEpochMillis_),
                           required("lastAttemptErrorCode", &R::lastAttemptErrorCode_)};
     }
-    LKX_MARKETDATA_RECORD(FundQuoteFetchResult)
+    LKX_RECORD(FundQuoteFetchResult)
 
   private:
     std::optional<FundQuote> quote_;

@@ -22,7 +22,7 @@ struct NavPoint {
         return std::tuple{field("date", &NavPoint::date), field("nav", &NavPoint::nav),
                           field("dailyReturn", &NavPoint::dailyReturn)};
     }
-    LKX_MARKETDATA_RECORD(NavPoint)
+    LKX_RECORD(NavPoint)
 };
 
 LKX_ENUM(NavHistorySource, TREND_FULL_HISTORY, LSJZ_PAGINATED, HK_EAST_MONEY_OVERSEAS, HK_DANJUAN)
@@ -62,7 +62,7 @@ struct NavHistoryRangeResult {
                           field("anchorPoint", &R::anchorPoint),
                           field("anchorStatus", &R::anchorStatus)};
     }
-    LKX_MARKETDATA_RECORD(NavHistoryRangeResult)
+    LKX_RECORD(NavHistoryRangeResult)
 };
 
 } // namespace lkx::marketdata::model

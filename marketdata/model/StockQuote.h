@@ -65,7 +65,7 @@ struct StockQuote {
                           field("market", &Q::market),
                           field("quoteTime", &Q::quoteTime)};
     }
-    LKX_MARKETDATA_RECORD(StockQuote)
+    LKX_RECORD(StockQuote)
 };
 
 } // namespace lkx::marketdata::model

@@ -1,5 +1,7 @@
 #include "marketdata/model/Temporal.h"
 
+#include "core/common/Json.h"
+
 #include "core/common/DoubleText.h"
 
 #include <date/tz.h>
@@ -9,6 +11,8 @@
 #include <limits>
 
 namespace lkx::marketdata::model {
+
+using common::Json;
 
 namespace {
 
@@ -258,6 +262,42 @@ std::int64_t fundMarketEpochDay(const Instant& instant)
         offset = zone->get_info(sys_seconds{seconds{instant.epochSecond()}}).offset.count();
     const std::int64_t localSeconds = instant.epochSecond() + offset;
     return floorDiv(localSeconds, kSecondsPerDay);
+}
+
+Json lkxToJson(const LocalDate& date)
+{
+    if (!date.hasIsoText())
+        throw common::JsonEncodeError("Date " + date.toString() + " has no yyyy-MM-dd form");
+    return Json(date.toString());
+}
+
+void lkxFromJson(const Json& json, LocalDate& out, std::string_view fieldName)
+{
+    std::optional<LocalDate> date;
+    if (json.is_string())
+        date = LocalDate::parse(json.get_ref<const std::string&>());
+    if (!date)
+        throw common::JsonDecodeError("Field '" + std::string(fieldName) + "' expects a date yyyy-MM-dd, got " +
+                                      json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    out = *date;
+}
+
+Json lkxToJson(const Instant& instant)
+{
+    if (!instant.hasIsoText())
+        throw common::JsonEncodeError("Instant " + instant.toString() + " has no ISO 8601 form");
+    return Json(instant.toString());
+}
+
+void lkxFromJson(const Json& json, Instant& out, std::string_view fieldName)
+{
+    std::optional<Instant> instant;
+    if (json.is_string())
+        instant = Instant::parse(json.get_ref<const std::string&>());
+    if (!instant)
+        throw common::JsonDecodeError("Field '" + std::string(fieldName) + "' expects an ISO 8601 instant, got " +
+                                      json.dump(-1, ' ', false, Json::error_handler_t::replace));
+    out = *instant;
 }
 
 } // namespace lkx::marketdata::model

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <compare>
 #include <cstdint>
 #include <functional>
@@ -64,6 +66,12 @@ class Instant {
     std::int64_t seconds_ = 0;
     std::int32_t nanos_ = 0;
 };
+
+// JSON: "yyyy-MM-dd" and ISO 8601 text, read strictly; a value without that text cannot be written.
+nlohmann::ordered_json lkxToJson(const LocalDate& date);
+void lkxFromJson(const nlohmann::ordered_json& json, LocalDate& out, std::string_view fieldName);
+nlohmann::ordered_json lkxToJson(const Instant& instant);
+void lkxFromJson(const nlohmann::ordered_json& json, Instant& out, std::string_view fieldName);
 
 // The epoch day of the calendar date an instant falls on in "Asia/Shanghai", the market's day.
 std::int64_t fundMarketEpochDay(const Instant& instant);

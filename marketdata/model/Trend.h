@@ -30,7 +30,7 @@ struct TrendItem {
                           field("low", &I::low),        field("close", &I::close), field("volume", &I::volume),
                           field("average", &I::average)};
     }
-    LKX_MARKETDATA_RECORD(TrendItem)
+    LKX_RECORD(TrendItem)
 };
 
 // The price series of one security for one period, points in the order they were built.
@@ -46,7 +46,7 @@ struct TrendData {
         return std::tuple{field("secid", &TrendData::secid), field("period", &TrendData::period),
                           field("items", &TrendData::items)};
     }
-    LKX_MARKETDATA_RECORD(TrendData)
+    LKX_RECORD(TrendData)
 };
 
 } // namespace lkx::marketdata::model

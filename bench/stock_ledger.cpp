@@ -72,8 +72,15 @@ Wallet makeWallet()
     constexpr int kSecurities = 30;
     constexpr int kCyclesPerSecurity = 10;
     constexpr int kFactsPerCycle = 66; // 300 x 66 = 19,800, plus one closing sell per cleared cycle
+    struct Spec {
+        std::size_t cycle;
+        StockTransactionType type;
+        std::int64_t day;
+        double quantity;
+        double price;
+    };
     Wallet w;
-    int factNo = 0;
+    std::vector<Spec> specs;
     for (int s = 0; s < kSecurities; ++s) {
         const std::string secid = "1." + std::to_string(600000 + s);
         std::int64_t day = 10000;
@@ -88,13 +95,11 @@ Wallet makeWallet()
                 const bool buy = t % 3 != 2;
                 const double quantity = buy ? 100 : 50;
                 held += buy ? quantity : -quantity;
-                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid,
-                                           buy ? StockTransactionType::BUY : StockTransactionType::SELL, day++,
-                                           quantity, 10.5));
+                specs.push_back({w.cycles.size(), buy ? StockTransactionType::BUY : StockTransactionType::SELL, day++,
+                                 quantity, 10.5});
             }
             if (c + 1 < kCyclesPerSecurity) {
-                w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, secid, StockTransactionType::SELL,
-                                           day++, held, 11));
+                specs.push_back({w.cycles.size(), StockTransactionType::SELL, day++, held, 11});
                 cycle.closeReason = LedgerCloseReason::CLEARED;
                 cycle.closedAt = day * 86'400'000;
             }
@@ -103,13 +108,15 @@ Wallet makeWallet()
         }
     }
     // As the store hands them over: the whole wallet by trade day, securities interleaved, each
-    // record built in that order (a copy, so the texts are allocated in that order too).
-    std::stable_sort(w.facts.begin(), w.facts.end(),
-                     [](const StockTransaction& a, const StockTransaction& b) { return a.tradeDate < b.tradeDate; });
-    const std::vector<StockTransaction> loaded(w.facts.begin(), w.facts.end());
-    w.facts.clear();
-    w.facts.shrink_to_fit();
-    w.facts = loaded;
+    // record built in that order.
+    std::stable_sort(specs.begin(), specs.end(), [](const Spec& a, const Spec& b) { return a.day < b.day; });
+    w.facts.reserve(specs.size());
+    int factNo = 0;
+    for (const auto& spec : specs) {
+        const auto& cycle = w.cycles[spec.cycle];
+        w.facts.push_back(makeFact(makeId("ffffffff", factNo++), cycle.id, cycle.secid, spec.type, spec.day,
+                                   spec.quantity, spec.price));
+    }
     return w;
 }
 

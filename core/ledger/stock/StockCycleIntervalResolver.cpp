@@ -1,6 +1,7 @@
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
 
 #include "core/common/Days.h"
+#include "core/ledger/stock/StockFactOrder.h"
 
 #include <algorithm>
 #include <climits>
@@ -108,20 +109,15 @@ struct Start {
     StartKind kind;
 };
 
-std::optional<Start> startOf(const StockPositionCycle& cycle, std::span<const Event> events)
+std::optional<Start> startOf(const StockPositionCycle& cycle, std::optional<std::int64_t> firstBuy)
 {
     if (cycle.openingDate)
         return Start{*cycle.openingDate, StartKind::OPENING_DATE};
     switch (cycle.openingType) {
-    case LedgerOpeningType::NONE: {
-        std::optional<std::int64_t> first;
-        for (const auto& e : events)
-            if (e.buy && (!first || e.tradeDate < *first))
-                first = e.tradeDate;
-        if (first)
-            return Start{*first, StartKind::FIRST_BUY_DATE};
+    case LedgerOpeningType::NONE:
+        if (firstBuy)
+            return Start{*firstBuy, StartKind::FIRST_BUY_DATE};
         return std::nullopt;
-    }
     case LedgerOpeningType::EXISTING_HOLDING:
     case LedgerOpeningType::MIGRATED:
         if (cycle.approximationStartEpochDay)
@@ -136,18 +132,23 @@ std::optional<Start> startOf(const StockPositionCycle& cycle, std::span<const Ev
     return std::nullopt;
 }
 
+// What the resolver needs of one cycle's live facts.
+struct FactSummary {
+    std::optional<std::int64_t> firstBuy;
+    std::optional<std::int64_t> clearing;
+    double terminalShares = 0.0;
+};
+
 // Own end day: nothing for an open cycle, an issue when a closed cycle has none.
-std::variant<std::optional<std::int64_t>, Issue> ownEndOf(const StockPositionCycle& cycle, std::span<Event> events)
+std::variant<std::optional<std::int64_t>, Issue> ownEndOf(const StockPositionCycle& cycle, const FactSummary& facts)
 {
     if (!cycle.closeReason)
         return std::optional<std::int64_t>{};
     switch (*cycle.closeReason) {
-    case LedgerCloseReason::CLEARED: {
-        sortEvents(events);
-        if (auto day = clearingOf(cycle, events))
-            return std::optional<std::int64_t>{day};
-        return terminalOf(cycle, events) > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR : Issue::MISSING_END_DATE;
-    }
+    case LedgerCloseReason::CLEARED:
+        if (facts.clearing)
+            return std::optional<std::int64_t>{facts.clearing};
+        return facts.terminalShares > kTolerance ? Issue::POSITIVE_SHARES_AFTER_CLEAR : Issue::MISSING_END_DATE;
     case LedgerCloseReason::CALIBRATED:
     case LedgerCloseReason::MANUAL:
         if (cycle.closedAt)
@@ -246,68 +247,120 @@ class CycleSlots {
     std::size_t size_ = 0;
 };
 
-// The live facts of each kept cycle, grouped in one pass: a flat array of events with one
-// contiguous run per distinct cycle id, in input order within the run.
-class EventsByCycle {
+// The live facts of each kept cycle, summarised in one pass over the wallet's facts. Facts
+// usually come in ledger order within each cycle, so the clearing day and the share balance are
+// replayed as the facts stream by; a cycle whose facts come out of order (or an id that two
+// cycles share) has its facts gathered and sorted in a second pass instead.
+class CycleReplays {
   public:
-    EventsByCycle(const std::vector<const StockPositionCycle*>& cycles, std::span<const StockTransaction> facts)
-        : slots_(cycles)
+    CycleReplays(const std::vector<const StockPositionCycle*>& cycles, std::span<const StockTransaction> facts)
+        : slots_(cycles), replays_(slots_.size())
     {
-        // Each fact is read once into a compact event, then the events are bucketed by cycle.
-        constexpr std::uint32_t kNone = CycleSlots::kNone;
-        std::vector<Event> pending;
-        std::vector<std::uint32_t> slotOfEvent;
-        pending.reserve(facts.size());
-        slotOfEvent.reserve(facts.size());
-        std::vector<std::uint32_t> counts(slots_.size() + 1, 0);
-        std::string_view lastId;
-        std::uint32_t lastSlot = kNone;
-        for (const auto& f : facts) {
-            // Facts often come grouped by cycle: skip the lookup when the id repeats.
-            if (lastSlot == kNone || f.positionCycleId != lastId) {
-                lastSlot = slots_.find(f.positionCycleId);
-                lastId = f.positionCycleId;
+        bool gather = false;
+        for (const auto* c : cycles) {
+            Replay& r = replays_[slots_.find(c->id)];
+            if (r.cycle) {
+                r.streamed = false;
+                gather = true;
+            } else {
+                r.cycle = c;
+                r.balance = c->openingShares;
             }
-            if (lastSlot == kNone || f.isDeleted())
-                continue;
-            pending.push_back(eventOf(f));
-            slotOfEvent.push_back(lastSlot);
-            ++counts[lastSlot + 1];
         }
-        for (std::size_t s = 1; s < counts.size(); ++s)
-            counts[s] += counts[s - 1];
-        offsets_ = counts;
-        events_.resize(pending.size());
-        for (std::size_t i = 0; i < pending.size(); ++i)
-            events_[counts[slotOfEvent[i]]++] = pending[i];
+        forEachLive(facts, [&](const StockTransaction& f, Replay& r) {
+            if (f.type == StockTransactionType::BUY && (!r.firstBuy || f.tradeDate < *r.firstBuy))
+                r.firstBuy = f.tradeDate;
+            if (!r.streamed)
+                return;
+            if (r.last && StockFactOrder::before(f, *r.last)) {
+                r.streamed = false;
+                gather = true;
+                return;
+            }
+            r.last = &f;
+            if (!r.dayOpen || f.tradeDate != r.day) {
+                closeDay(r);
+                r.day = f.tradeDate;
+                r.before = r.balance;
+                r.dayOpen = true;
+            }
+            r.balance += eventOf(f).delta;
+        });
+        for (auto& r : replays_)
+            if (r.streamed)
+                closeDay(r);
+        if (!gather)
+            return;
+        forEachLive(facts, [](const StockTransaction& f, Replay& r) {
+            if (!r.streamed)
+                r.events.push_back(eventOf(f));
+        });
+        for (auto& r : replays_)
+            sortEvents(r.events);
     }
 
-    std::span<Event> of(const StockPositionCycle& cycle)
+    FactSummary of(const StockPositionCycle& cycle) const
     {
-        const auto slot = slots_.find(cycle.id);
-        return std::span<Event>(events_).subspan(offsets_[slot], offsets_[slot + 1] - offsets_[slot]);
+        const Replay& r = replays_[slots_.find(cycle.id)];
+        if (r.streamed)
+            return FactSummary{r.firstBuy, r.clearing, r.balance};
+        return FactSummary{r.firstBuy, clearingOf(cycle, r.events), terminalOf(cycle, r.events)};
     }
 
   private:
+    struct Replay {
+        const StockPositionCycle* cycle = nullptr;
+        std::optional<std::int64_t> firstBuy;
+        bool streamed = true;
+        const StockTransaction* last = nullptr;
+        double balance = 0.0;
+        bool dayOpen = false;
+        std::int64_t day = 0;
+        double before = 0.0;
+        std::optional<std::int64_t> clearing;
+        std::vector<Event> events;
+    };
+
+    // The balance is judged at the end of each trade day.
+    static void closeDay(Replay& r)
+    {
+        if (r.dayOpen && r.before > kTolerance && r.balance <= kTolerance)
+            r.clearing = r.day;
+    }
+
+    template <class Visit> void forEachLive(std::span<const StockTransaction> facts, Visit&& visit)
+    {
+        std::string_view lastId;
+        std::uint32_t lastSlot = CycleSlots::kNone;
+        for (const auto& f : facts) {
+            // Facts often come grouped by cycle: skip the lookup when the id repeats.
+            if (lastSlot == CycleSlots::kNone || f.positionCycleId != lastId) {
+                lastSlot = slots_.find(f.positionCycleId);
+                lastId = f.positionCycleId;
+            }
+            if (lastSlot != CycleSlots::kNone && !f.isDeleted())
+                visit(f, replays_[lastSlot]);
+        }
+    }
+
     CycleSlots slots_;
-    std::vector<std::uint32_t> offsets_;
-    std::vector<Event> events_;
+    std::vector<Replay> replays_;
 };
 
 void resolveSecurity(std::string_view walletId, std::string_view secid,
-                     const std::vector<const StockPositionCycle*>& group, EventsByCycle& eventsByCycle,
+                     const std::vector<const StockPositionCycle*>& group, const CycleReplays& replays,
                      std::vector<Resolver::Outcome>& out)
 {
     std::vector<Draft> drafts;
     drafts.reserve(group.size());
     for (const auto* cycle : group) {
-        const std::span<Event> events = eventsByCycle.of(*cycle);
-        const auto start = startOf(*cycle, events);
+        const FactSummary facts = replays.of(*cycle);
+        const auto start = startOf(*cycle, facts.firstBuy);
         if (!start) {
             out.emplace_back(failed({cycle->id}, Issue::MISSING_START_DATE));
             return;
         }
-        auto end = ownEndOf(*cycle, events);
+        auto end = ownEndOf(*cycle, facts);
         if (const auto* issue = std::get_if<Issue>(&end)) {
             out.emplace_back(failed({cycle->id}, *issue));
             return;
@@ -374,7 +427,7 @@ std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::st
         return {};
 
     // One pass over the facts: each live fact goes to the kept cycle it names, in input order.
-    EventsByCycle eventsByCycle(kept, facts);
+    const CycleReplays replays(kept, facts);
 
     std::vector<std::pair<std::string_view, std::vector<const StockPositionCycle*>>> groups;
     std::unordered_map<std::string_view, std::size_t> groupIndex;
@@ -388,7 +441,7 @@ std::vector<Resolver::Outcome> StockCycleIntervalResolver::resolveWallet(std::st
     std::vector<Outcome> out;
     out.reserve(kept.size());
     for (const auto& [secid, group] : groups)
-        resolveSecurity(walletId, secid, group, eventsByCycle, out);
+        resolveSecurity(walletId, secid, group, replays, out);
     return out;
 }
 

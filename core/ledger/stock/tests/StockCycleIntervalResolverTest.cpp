@@ -222,6 +222,21 @@ TEST(StockCycleIntervalResolver, WalletFilteringAndSecurityIsolation)
     EXPECT_EQ(text(Resolver::resolveWallet("w1", std::vector{otherWallet, cleared}, mixed)),
               text({resolved("n", 101, 104, StartKind::FIRST_BUY_DATE, EndKind::CLEARED_SELL_DATE)}));
 
+    // Out-of-order facts are put in ledger order first.
+    EXPECT_EQ(text(Resolver::resolveWallet("w1", std::vector{cleared},
+                                           std::vector{sell("s", 102, 1, 100, 1, "n"), buy("b", 101, 1, 100, 1, "n")})),
+              text({resolved("n", 101, 102, StartKind::FIRST_BUY_DATE, EndKind::CLEARED_SELL_DATE)}));
+
+    // Two cycles that carry the same id share its facts, each from its own opening shares.
+    StockPositionCycle twin = baselineCycle("n", LedgerOpeningType::EXISTING_HOLDING, 50, 1.0, std::nullopt, 90);
+    twin.secid = "0.000001";
+    twin.closeReason = LedgerCloseReason::CLEARED;
+    twin.closedAt = 1;
+    EXPECT_EQ(text(Resolver::resolveWallet("w1", std::vector{cleared, twin},
+                                           std::vector{buy("b", 101, 1, 100, 1, "n"), sell("s", 102, 1, 100, 1, "n")})),
+              text({resolved("n", 101, 102, StartKind::FIRST_BUY_DATE, EndKind::CLEARED_SELL_DATE),
+                    failed({"n"}, Issue::POSITIVE_SHARES_AFTER_CLEAR)}));
+
     // The failing security yields one failure; the other keeps its interval; order of first appearance.
     const std::vector<StockPositionCycle> cycles = {noneCycle("a", "0.000001"), noneCycle("b", "1.600000"),
                                                     noneCycle("c", "0.000001")};

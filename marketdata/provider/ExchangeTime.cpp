@@ -44,7 +44,11 @@ std::optional<Instant> toInstant(const LocalDate& day, std::int64_t secondOfDay,
     const date::local_seconds local{seconds{day.epochDay() * 86'400 + secondOfDay}};
     try {
         const auto sys = zone->to_sys(local, date::choose::earliest);
-        return Instant::ofEpochSecond(sys.time_since_epoch().count(), nanos);
+        const Instant instant = Instant::ofEpochSecond(sys.time_since_epoch().count(), nanos);
+        // Local midnight of 0000-01-01 lies before the years an instant can be written in.
+        if (!instant.hasIsoText())
+            return std::nullopt;
+        return instant;
     } catch (const std::exception&) {
         return std::nullopt;
     }

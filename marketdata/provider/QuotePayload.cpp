@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstring>
 
 namespace lkx::marketdata::provider {
 
@@ -25,15 +25,17 @@ std::optional<std::string_view> findSymbolLine(std::string_view text, std::strin
     std::string needle(symbol);
     needle.push_back('=');
     // The first occurrence in the text lies in the first line that holds one.
-    const std::boyer_moore_horspool_searcher searcher(needle.begin(), needle.end());
-    const auto hit = std::search(text.begin(), text.end(), searcher);
-    if (hit == text.end())
+    const void* hit = ::memmem(text.data(), text.size(), needle.data(), needle.size());
+    if (!hit)
         return std::nullopt;
-    const auto at = static_cast<std::size_t>(hit - text.begin());
-    const auto before = text.find_last_of("\r\n", at);
-    const std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-    const auto after = text.find_first_of("\r\n", at);
-    const std::size_t lineEnd = after == std::string_view::npos ? text.size() : after;
+    const auto at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+    const auto isBreak = [](char c) { return c == '\n' || c == '\r'; };
+    std::size_t lineStart = at;
+    while (lineStart > 0 && !isBreak(text[lineStart - 1]))
+        --lineStart;
+    std::size_t lineEnd = at + needle.size();
+    while (lineEnd < text.size() && !isBreak(text[lineEnd]))
+        ++lineEnd;
     return text.substr(lineStart, lineEnd - lineStart);
 }
 

@@ -1,5 +1,6 @@
 #include "marketdata/provider/TencentTrendProvider.h"
 
+#include "core/common/DoubleText.h"
 #include "core/common/Json.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -32,8 +33,8 @@ struct DayTextCodec {
     {
         if (element.is_string())
             return element.get<std::string>();
-        if (element.is_number_unsigned())
-            return std::to_string(element.get<std::uint64_t>());
+        if (element.is_number_unsigned() && element.get<std::uint64_t>() <= 99'999'999)
+            return common::formatInt(static_cast<long long>(element.get<std::uint64_t>()));
         return std::nullopt;
     }
     static Json encode(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }

@@ -1,11 +1,15 @@
 #include "marketdata/provider/EastMoneyStockProvider.h"
 
+#include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/QuoteSourceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <limits>
+#include <thread>
 
 namespace lkx::marketdata::provider {
 namespace {
@@ -201,6 +205,27 @@ TEST_F(EastMoneyStockProviderTest, BatchOfSixtyOneSendsTwoRequestsAndRetriesAFai
     EXPECT_EQ(std::count(live[0].target.begin(), live[0].target.end(), ','), 59 + 12);
     EXPECT_EQ(requestsTo("delayed").size(), 1u);
     EXPECT_THROW(provider().fetchBatch(secids, false), error::MarketDataError::ParseFailed);
+}
+
+TEST_F(EastMoneyStockProviderTest, ACancelledCallIsNotRetriedOnTheDelayedHost)
+{
+    // Shared with the handler, which may still run after this test body has returned.
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    services_.answer([released](const std::string&, const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 300 && !*released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(fixture("eastmoney_quote.json"), "application/json");
+    });
+    std::stop_source stop;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    EXPECT_THROW(provider().fetchQuote("1.600519", stop.get_token()), infrastructure::OperationCancelled);
+    EXPECT_THROW(provider().fetchBatch({"1.600519"}, true, stop.get_token()), infrastructure::OperationCancelled);
+    canceller.join();
+    *released = true;
+    EXPECT_TRUE(requestsTo("delayed").empty());
 }
 
 TEST_F(EastMoneyStockProviderTest, NothingToAskSendsNoRequest)

@@ -1,8 +1,13 @@
 #include "marketdata/provider/TencentTrendProvider.h"
 
+#include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/QuoteSourceTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace lkx::marketdata::provider {
 namespace {
@@ -45,6 +50,19 @@ TEST(TencentTrendParse, WithoutADayInTheAnswerRowsTakeTheLatestSessionsDay)
         TencentTrendProvider::parseMinutes(fixture("tencent_minute_no_date.json"), "sh600000", "1.600000", kFriday);
     ASSERT_EQ(t.items.size(), 3u);
     EXPECT_EQ(t.items[0].time, Instant::parse("2024-05-10T01:31:00Z"));
+
+    // The day may come as a number; anything that is no yyyyMMdd day leaves the session's day.
+    const std::vector<std::pair<std::string, const char*>> days{{"20240506", "2024-05-06T01:31:00Z"},
+                                                                {"\"2024-05-06\"", "2024-05-10T01:31:00Z"},
+                                                                {"\"20240231\"", "2024-05-10T01:31:00Z"},
+                                                                {"null", "2024-05-10T01:31:00Z"},
+                                                                {"{\"d\":1}", "2024-05-10T01:31:00Z"}};
+    for (const auto& [day, time] : days) {
+        const std::string body = R"({"data":{"sh600000":{"data":{"data":["0931 10.50 1200"],"date":)" + day + "}}}}";
+        const TrendData one = TencentTrendProvider::parseMinutes(body, "sh600000", "1.600000", kFriday);
+        ASSERT_EQ(one.items.size(), 1u) << day;
+        EXPECT_EQ(one.items[0].time, Instant::parse(time)) << day;
+    }
 }
 
 TEST(TencentTrendParse, SessionDayIsTheLastSessionThatHasOpened)
@@ -189,6 +207,28 @@ TEST_F(TencentTrendProviderTest, TransportFailureReadsLikeAnUnreadableAnswer)
         const auto context = parseFailure([&] { down.fetchTrend("0.000001", period); });
         EXPECT_TRUE(context.starts_with("腾讯走势JSON解析失败: 0.000001, error: ")) << context;
     }
+}
+
+TEST_F(TencentTrendProviderTest, ACancellationStaysACancellation)
+{
+    // Shared with the handler, which may still run after this test body has returned.
+    const auto released = std::make_shared<std::atomic<bool>>(false);
+    services_.answer([released](const std::string&, const httplib::Request&, httplib::Response& res) {
+        for (int i = 0; i < 300 && !*released; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        res.set_content(fixture("tencent_minute.json"), "application/json");
+    });
+    std::stop_source stop;
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop.request_stop();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_THROW(provider().fetchTrend("1.600000", TrendPeriod::INTRADAY, stop.get_token()),
+                 infrastructure::OperationCancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    canceller.join();
+    *released = true;
 }
 
 TEST_F(TencentTrendProviderTest, UnmappableSecidIsNeverRequested)

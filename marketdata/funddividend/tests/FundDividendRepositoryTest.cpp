@@ -301,7 +301,7 @@ TEST_F(FundDividendRepositoryTest, ConcurrentRequestsShareOneFetchAndACancelledO
         std::this_thread::sleep_for(1ms);
     for (int i = 0; i < 9; ++i)
         waiting.push_back(
-            std::async(std::launch::async, [&] { return repository_->fetchFundDividends(kCode, i % 2); }));
+            std::async(std::launch::async, [&, i] { return repository_->fetchFundDividends(kCode, i % 2 == 1); }));
     std::this_thread::sleep_for(50ms);
     firstStop.request_stop();
     release.set_value();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "marketdata/config/MarketDataConfig.h"
+#include "marketdata/infrastructure/HttpTransport.h"
+#include "marketdata/model/FundDetail.h"
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+namespace lkx::marketdata::provider {
+
+// Reads a fund's detail script file (a script of "var name = value;" declarations) into a
+// FundDetail. Each variable is read on its own: one that is missing or unreadable only leaves
+// its part empty, and nothing in the file's content fails the call.
+class EastMoneyFundDetailProvider {
+  public:
+    explicit EastMoneyFundDetailProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
+                                         config::MarketDataConfig config = config::MarketDataConfig::shared());
+
+    // Fails only with the transport's failure.
+    model::FundDetail fetchFundDetail(const std::string& code, std::stop_token stop = {}) const;
+
+    // The file rules on text already fetched.
+    static model::FundDetail parseFundDetail(const std::string& code, std::string_view script);
+
+    // The text of the first declaration of `name`: a quoted text with its quotes, or a bracketed
+    // value through its closing bracket. Nothing when the declaration or its end is not found.
+    static std::optional<std::string_view> extractValue(std::string_view script, std::string_view name);
+
+    // A number written in double quotes ("1.23"); nothing otherwise.
+    static std::optional<double> extractQuotedDouble(std::string_view script, std::string_view name);
+
+  private:
+    std::shared_ptr<infrastructure::HttpTransport> transport_;
+    config::MarketDataConfig config_;
+};
+
+} // namespace lkx::marketdata::provider

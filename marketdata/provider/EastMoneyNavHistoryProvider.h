@@ -1,0 +1,49 @@
+#pragma once
+
+#include "marketdata/config/MarketDataConfig.h"
+#include "marketdata/infrastructure/HttpTransport.h"
+#include "marketdata/model/NavHistory.h"
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+namespace lkx::marketdata::provider {
+
+// A fund's NAV points over a range, oldest first, and whether the whole range was delivered.
+struct ProvenNavRange {
+    std::vector<model::NavPoint> points{};
+    bool complete = false;
+
+    static constexpr std::string_view kTypeName = "ProvenNavRange";
+    static constexpr auto fields()
+    {
+        using common::field;
+        return std::tuple{field("points", &ProvenNavRange::points), field("complete", &ProvenNavRange::complete)};
+    }
+    LKX_MARKETDATA_RECORD(ProvenNavRange)
+};
+
+// Reads a fund's official NAVs over a range of days from the paged NAV history API, 20 rows a
+// page, pages strictly one after another.
+class EastMoneyNavHistoryProvider {
+  public:
+    static constexpr std::int32_t kPageSize = 20;
+
+    explicit EastMoneyNavHistoryProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
+                                         config::MarketDataConfig config = config::MarketDataConfig::shared());
+
+    // `complete` is true only when every announced page came with rows and the rows received
+    // reach the largest row count any page announced. Fails with ParseFailed "lsjz 无数据："
+    // plus the code when a page has no rows block; transport and JSON reader failures pass out.
+    ProvenNavRange fetchRangeProven(const std::string& code, const std::optional<model::LocalDate>& from,
+                                    const std::optional<model::LocalDate>& to, std::stop_token stop = {}) const;
+
+  private:
+    std::shared_ptr<infrastructure::HttpTransport> transport_;
+    config::MarketDataConfig config_;
+};
+
+} // namespace lkx::marketdata::provider

@@ -1,0 +1,2 @@
+/*110022 - 易方达消费行业股票*/var ishb=false;/*基金名称*/var fS_name = "易方达消费行业股票";var fS_code = "110022";/*原费率*/var fund_sourceRate="1.50";/*现费率*/var fund_Rate="0.15";/*最小申购金额*/var fund_minsg="10";/*基金持仓股票代码*/var stockCodes=["6005191","0008582"];/*收益率*//*近一年收益率*/var syl_1n="-12.34";/*近6月收益率*/var syl_6y="5.67";/*近三月收益率*/var syl_3y="1.23";/*近一月收益率*/var syl_1y="0.45";
+/*单位净值走势 equityReturn-净值回报 unitMoney-每万份收益*/var Data_netWorthTrend = [{"x":1715616000000,"y":3.9512,"equityReturn":0.31,"unitMoney":""},{"x":1715702400000,"y":3.9415,"equityRetu

@@ -27,8 +27,10 @@ std::vector<FundTransaction> history(int buys, int sells, bool storedSlices)
     const int total = buys + sells;
     const int every = total / sells;
     for (int i = 0, s = 0; i < total; ++i) {
-        FundTransaction t{.id = "t" + std::to_string(1'000'000 + i),
-                          .operationId = "o" + std::to_string(i),
+        // Ids as long as the app's UUIDs, so that copying them costs what it does there.
+        const std::string n = std::to_string(10'000'000 + i);
+        FundTransaction t{.id = n + "-0000-4000-8000-000000000000",
+                          .operationId = n + "-0000-4000-8000-0000000000ff",
                           .walletId = "w1",
                           .fundCode = "000001",
                           .positionCycleId = cycle.id};

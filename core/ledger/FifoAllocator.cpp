@@ -26,13 +26,30 @@ bool isBlank(std::string_view s)
     });
 }
 
-std::string_view drawKey(const FifoSourceBatch& b)
+// A batch as the allocator works on it; its strings stay where the caller keeps them, so that
+// walking a long cycle copies none of them.
+struct BatchRef {
+    const std::string* sourceId = nullptr;
+    const std::string* id = nullptr;
+    FifoSourceType sourceType{};
+    double shares = 0.0;
+    std::optional<std::int64_t> confirmationDate{};
+    std::int64_t createdAt = 0;
+
+    static BatchRef of(const FifoSourceBatch& b)
+    {
+        return {&b.sourceId, &b.id, b.sourceType, b.shares, b.confirmationDate, b.createdAt};
+    }
+    FifoSourceBatch toBatch() const { return {*sourceId, sourceType, shares, confirmationDate, createdAt, *id}; }
+};
+
+std::string_view drawKey(const BatchRef& b)
 {
-    return isBlank(b.id) ? std::string_view(b.sourceId) : std::string_view(b.id);
+    return isBlank(*b.id) ? std::string_view(*b.sourceId) : std::string_view(*b.id);
 }
 
 // Undated batches first, then by confirmation day, creation instant and id.
-bool drawsBefore(const FifoSourceBatch& a, const FifoSourceBatch& b)
+bool drawsBefore(const BatchRef& a, const BatchRef& b)
 {
     if (a.confirmationDate != b.confirmationDate) {
         if (!a.confirmationDate)
@@ -90,13 +107,13 @@ LedgerError sourceExceeds(const std::string& sourceId, double consumed, double s
 
 // Slices of one sell over candidates already in drawing order (with more than the epsilon each),
 // the rounding residue put on the last slice.
-std::vector<FifoAllocation> drawSlices(const std::vector<const FifoSourceBatch*>& candidates, double sellShares,
-                                       double nav, std::optional<std::int64_t> sellDate,
+std::vector<FifoAllocation> drawSlices(const std::vector<const BatchRef*>& candidates, double sellShares, double nav,
+                                       std::optional<std::int64_t> sellDate,
                                        const std::vector<RedemptionFeeRule>& feeRules)
 {
     std::vector<FifoAllocation> slices;
     double remaining = sellShares;
-    for (const FifoSourceBatch* batch : candidates) {
+    for (const BatchRef* batch : candidates) {
         if (!(remaining > kShareEpsilon))
             break;
         const double take = std::min(batch->shares, remaining);
@@ -106,7 +123,7 @@ std::vector<FifoAllocation> drawSlices(const std::vector<const FifoSourceBatch*>
             band = FeeCalculator::resolveRedemptionRule(feeRules, *days);
         FifoAllocation slice;
         slice.sourceType = batch->sourceType;
-        slice.sourceId = batch->sourceId;
+        slice.sourceId = *batch->sourceId;
         slice.shares = LedgerRounding::shares(take);
         slice.confirmationDate = batch->confirmationDate;
         slice.holdingDays = days;
@@ -154,18 +171,23 @@ void spreadTotalFee(std::vector<FifoAllocation>& slices, double total)
 // of rebuilding the list with remainingBatches after every sell.
 class BatchBook {
   public:
-    explicit BatchBook(std::vector<FifoSourceBatch> batches)
+    explicit BatchBook(std::vector<BatchRef> batches)
         : batches_(std::move(batches)), live_(batches_.size(), 1), nextSame_(batches_.size(), kNone)
     {
-        firstBySource_.reserve(batches_.size());
-        std::vector<std::size_t> lastBySource(batches_.size(), kNone);
+        // Ids repeat only in damaged data; the batches of one id are chained in list order.
+        std::size_t capacity = 16;
+        while (capacity < 2 * batches_.size())
+            capacity *= 2;
+        slots_.assign(capacity, kNone);
+        std::vector<std::size_t> tail(batches_.size(), kNone);
         for (std::size_t i = 0; i < batches_.size(); ++i) {
-            auto [it, inserted] = firstBySource_.try_emplace(batches_[i].sourceId, i);
-            if (!inserted) {
-                std::size_t tail = it->second;
-                while (nextSame_[tail] != kNone)
-                    tail = nextSame_[tail];
-                nextSame_[tail] = i;
+            std::size_t& slot = slotOf(*batches_[i].sourceId);
+            if (slot == kNone) {
+                slot = i;
+            } else {
+                const std::size_t first = slot;
+                nextSame_[tail[first] == kNone ? first : tail[first]] = i;
+                tail[first] = i;
             }
         }
         order_.resize(batches_.size());
@@ -201,13 +223,13 @@ class BatchBook {
             std::vector<double> next(batches_.size());
             for (std::size_t i = 0; i < batches_.size(); ++i) {
                 double consumed = 0.0;
-                const std::size_t k = find(sums, sumIndex, indexed, batches_[i].sourceId);
+                const std::size_t k = find(sums, sumIndex, indexed, *batches_[i].sourceId);
                 if (k != kNone) {
                     consumed = sums[k].second;
                     matched[k] = 1;
                 }
                 if (consumed > batches_[i].shares + kShareEpsilon)
-                    throw sourceExceeds(batches_[i].sourceId, consumed, batches_[i].shares);
+                    throw sourceExceeds(*batches_[i].sourceId, consumed, batches_[i].shares);
                 next[i] = LedgerRounding::shares(std::max(batches_[i].shares - consumed, 0.0));
             }
             for (std::size_t k = 0; k < sums.size(); ++k)
@@ -226,8 +248,7 @@ class BatchBook {
         std::vector<std::size_t> missing;
         for (std::size_t k = 0; k < sums.size(); ++k) {
             bool found = false;
-            auto it = firstBySource_.find(sums[k].first);
-            for (std::size_t i = it == firstBySource_.end() ? kNone : it->second; i != kNone; i = nextSame_[i]) {
+            for (std::size_t i = slotOf(sums[k].first); i != kNone; i = nextSame_[i]) {
                 if (live_[i]) {
                     touched.emplace_back(i, sums[k].second);
                     found = true;
@@ -239,7 +260,7 @@ class BatchBook {
         std::sort(touched.begin(), touched.end());
         for (const auto& [i, consumed] : touched)
             if (consumed > batches_[i].shares + kShareEpsilon)
-                throw sourceExceeds(batches_[i].sourceId, consumed, batches_[i].shares);
+                throw sourceExceeds(*batches_[i].sourceId, consumed, batches_[i].shares);
         // A used-up batch holds nothing: a slice that still takes from it (or from a batch that
         // never existed) spends shares twice.
         for (std::size_t k : missing)
@@ -272,7 +293,7 @@ class BatchBook {
         }
         while (cursor_ < order_.size() && !isCandidate(order_[cursor_]))
             ++cursor_;
-        std::vector<const FifoSourceBatch*> drawn;
+        std::vector<const BatchRef*> drawn;
         double remaining = sellShares;
         for (std::size_t j = cursor_; j < order_.size(); ++j) {
             if (!(remaining > kShareEpsilon))
@@ -293,7 +314,7 @@ class BatchBook {
         out.reserve(batches_.size());
         for (std::size_t i = 0; i < batches_.size(); ++i)
             if (live_[i])
-                out.push_back(std::move(batches_[i]));
+                out.push_back(batches_[i].toBatch());
         return out;
     }
 
@@ -313,6 +334,17 @@ class BatchBook {
             if (sums[k].first == sourceId)
                 return k;
         return kNone;
+    }
+
+    // The slot holding the first batch of `sourceId`, or the empty slot where it would go.
+    std::size_t& slotOf(std::string_view sourceId)
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(sourceId)&mask;; at = (at + 1) & mask) {
+            std::size_t& slot = slots_[at];
+            if (slot == kNone || *batches_[slot].sourceId == sourceId)
+                return slot;
+        }
     }
 
     bool isCandidate(std::size_t i) const { return live_[i] && batches_[i].shares > kShareEpsilon; }
@@ -335,10 +367,11 @@ class BatchBook {
                 runningAbs_ += std::fabs(batches_[i].shares);
     }
 
-    std::vector<FifoSourceBatch> batches_;
+    std::vector<BatchRef> batches_;
     std::vector<char> live_;
     std::vector<std::size_t> nextSame_;
-    std::unordered_map<std::string_view, std::size_t> firstBySource_;
+    // Open addressing over the first batch of each source id: no allocation per batch.
+    std::vector<std::size_t> slots_;
     std::vector<std::size_t> order_;
     mutable std::size_t cursor_ = 0;
     bool normalized_ = false;
@@ -376,13 +409,16 @@ SellAllocationResult FifoAllocator::allocate(const FifoAllocationInput& input)
     if (input.sellShares > available + kShareEpsilon)
         throw sellExceeds(input.sellShares, available);
 
-    std::vector<const FifoSourceBatch*> candidates;
-    candidates.reserve(input.batches.size());
+    std::vector<BatchRef> refs;
+    refs.reserve(input.batches.size());
     for (const auto& b : input.batches)
         if (b.shares > kShareEpsilon)
-            candidates.push_back(&b);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const FifoSourceBatch* a, const FifoSourceBatch* b) { return drawsBefore(*a, *b); });
+            refs.push_back(BatchRef::of(b));
+    std::stable_sort(refs.begin(), refs.end(), drawsBefore);
+    std::vector<const BatchRef*> candidates;
+    candidates.reserve(refs.size());
+    for (const auto& r : refs)
+        candidates.push_back(&r);
 
     SellAllocationResult result;
     result.allocations =
@@ -448,20 +484,20 @@ std::vector<FifoSourceBatch> FifoAllocator::remainingBatches(const std::vector<F
 std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionCycle& cycle,
                                                              const std::vector<FundTransaction>& transactions)
 {
-    std::vector<FifoSourceBatch> batches;
+    std::vector<BatchRef> batches;
     batches.reserve(transactions.size() + 1);
     if (cycle.openingShares > kShareEpsilon)
         batches.push_back(
-            {cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt, cycle.id});
+            {&cycle.id, &cycle.id, FifoSourceType::OPENING, cycle.openingShares, cycle.openingDate, cycle.openedAt});
     std::vector<const FundTransaction*> sells;
     for (const auto& tx : transactions) {
         if (tx.isDeleted())
             continue;
         if (tx.type == LedgerTransactionType::BUY && tx.shares)
-            batches.push_back({tx.id, FifoSourceType::BUY, *tx.shares, tx.confirmationDate, tx.createdAt, tx.id});
+            batches.push_back({&tx.id, &tx.id, FifoSourceType::BUY, *tx.shares, tx.confirmationDate, tx.createdAt});
         else if (tx.type == LedgerTransactionType::DIVIDEND_REINVEST && tx.addedShares)
             batches.push_back(
-                {tx.id, FifoSourceType::REINVEST, *tx.addedShares, tx.confirmationDate, tx.createdAt, tx.id});
+                {&tx.id, &tx.id, FifoSourceType::REINVEST, *tx.addedShares, tx.confirmationDate, tx.createdAt});
         else if (tx.type == LedgerTransactionType::SELL)
             sells.push_back(&tx);
     }

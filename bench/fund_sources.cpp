@@ -1,6 +1,7 @@
 // The two heavy readers of the fund sources: a 1 MB fund detail script with 5,000 NAV points
 // (budget 50 ms) and a NAV history walk over 4,850 rows in 243 pages served by an in-memory
 // transport (budget 10 ms for parsing and sorting).
+#include "core/common/DoubleText.h"
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 #include "marketdata/provider/EastMoneyNavHistoryProvider.h"
 
@@ -24,7 +25,7 @@ std::string number(double v)
 
 std::string integer(long long v)
 {
-    return std::to_string(v);
+    return lkx::common::formatInt(v);
 }
 
 std::string detailScript(int points)

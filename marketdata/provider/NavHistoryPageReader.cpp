@@ -1,9 +1,9 @@
 #include "marketdata/provider/NavHistoryPageReader.h"
 
+#include "core/common/DoubleText.h"
 #include "core/common/Json.h"
 
 #include <charconv>
-#include <limits>
 
 namespace lkx::marketdata::provider {
 namespace {
@@ -20,7 +20,8 @@ class Scanner {
 
     [[noreturn]] void malformed(std::string_view what) const
     {
-        throw JsonDecodeError("Malformed JSON at byte " + std::to_string(i_) + ": " + std::string(what));
+        throw JsonDecodeError("Malformed JSON at byte " + common::formatInt(static_cast<long long>(i_)) + ": " +
+                              std::string(what));
     }
     [[noreturn]] static void wrongType(std::string_view what) { throw JsonDecodeError(std::string(what)); }
 

@@ -35,10 +35,11 @@ class Scanner {
         skipWhiteSpace();
         return i_ < s_.size() ? s_[i_] : '\0';
     }
+    // Like the document reader, a NUL byte after the value ends the text.
     bool atEnd()
     {
         skipWhiteSpace();
-        return i_ >= s_.size();
+        return i_ >= s_.size() || s_[i_] == '\0';
     }
     void expect(char c)
     {

@@ -32,6 +32,8 @@ TEST(NavHistoryPageReader, NullBlocksAndMissingKeysReadAsAbsent)
     EXPECT_EQ(read(R"({"Data":{"LSJZList":null}})"), (NavHistoryPage{true, std::nullopt, 0}));
     EXPECT_EQ(read(R"({"Data":{}})"), (NavHistoryPage{true, std::nullopt, 0}));
     EXPECT_EQ(read("{}"), NavHistoryPage{});
+    // As for the document reader, a NUL byte after the value ends the text.
+    EXPECT_EQ(read(std::string_view("{\"TotalCount\":2}\0 x", 19)).totalCount, 2);
     // A repeated key's last value counts, its type included.
     EXPECT_EQ(read(R"({"TotalCount":"x","TotalCount":3,"Data":5,"Data":null})"), (NavHistoryPage{false, {}, 3}));
 }

@@ -66,7 +66,8 @@ class Scanner {
         while (true) {
             if (peek() != '"')
                 malformed("expected a member name");
-            const std::string key = string();
+            std::string scratch;
+            const std::string_view key = stringView(scratch);
             expect(':');
             skipWhiteSpace();
             onMember(key);
@@ -103,42 +104,48 @@ class Scanner {
     // A string at the cursor, its escapes decoded; the text must be well-formed UTF-8.
     std::string string()
     {
+        std::string scratch;
+        return std::string(stringView(scratch));
+    }
+
+    // The string at the cursor: a view of the text itself when it has no escapes (the common
+    // case, so nothing is copied), else its decoded form kept in `scratch`.
+    std::string_view stringView(std::string& scratch)
+    {
         if (peek() != '"')
             malformed("expected a string");
         ++i_;
-        std::string out;
         const std::size_t start = i_;
-        // Plain ASCII without escapes is the common case: copy it in one piece.
-        while (i_ < s_.size()) {
-            const auto c = static_cast<unsigned char>(s_[i_]);
-            if (c == '"') {
-                out.assign(s_.substr(start, i_ - start));
-                ++i_;
-                return out;
-            }
-            if (c == '\\' || c < 0x20 || c >= 0x80)
-                break;
-            ++i_;
-        }
-        out.assign(s_.substr(start, i_ - start));
         while (true) {
             if (i_ >= s_.size())
                 malformed("unterminated string");
             const auto c = static_cast<unsigned char>(s_[i_]);
             if (c == '"') {
                 ++i_;
-                return out;
+                return s_.substr(start, i_ - 1 - start);
+            }
+            if (c == '\\')
+                break;
+            if (c < 0x20)
+                malformed("control character in a string");
+            i_ += c < 0x80 ? 1 : utf8Length();
+        }
+        scratch.assign(s_.substr(start, i_ - start));
+        while (true) {
+            if (i_ >= s_.size())
+                malformed("unterminated string");
+            const auto c = static_cast<unsigned char>(s_[i_]);
+            if (c == '"') {
+                ++i_;
+                return scratch;
             }
             if (c < 0x20)
                 malformed("control character in a string");
             if (c == '\\') {
-                escape(out);
-            } else if (c < 0x80) {
-                out.push_back(static_cast<char>(c));
-                ++i_;
+                escape(scratch);
             } else {
-                const std::size_t length = utf8Length();
-                out.append(s_.substr(i_, length));
+                const std::size_t length = c < 0x80 ? 1 : utf8Length();
+                scratch.append(s_.substr(i_, length));
                 i_ += length;
             }
         }
@@ -227,7 +234,7 @@ class Scanner {
     {
         if (peek() != '"')
             malformed("expected a member name");
-        (void)string();
+        (void)stringView(scratch_);
         expect(':');
     }
 
@@ -235,7 +242,7 @@ class Scanner {
     {
         const char c = peek();
         if (c == '"') {
-            (void)string();
+            (void)stringView(scratch_);
         } else if (c == 't' || c == 'f' || c == 'n') {
             if (!literal("true") && !literal("false") && !literal("null"))
                 malformed("invalid literal");
@@ -355,6 +362,7 @@ class Scanner {
 
     std::string_view s_;
     std::size_t i_ = 0;
+    std::string scratch_; // decoded texts of skipped strings
 };
 
 // Like a document reader, a repeated key's last value is the one that counts, also for

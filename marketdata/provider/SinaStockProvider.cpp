@@ -2,6 +2,7 @@
 
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/provider/PortalQuoteBatches.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
 #include "marketdata/provider/QuotePayload.h"
 
@@ -135,31 +136,9 @@ StockQuote SinaStockProvider::fetchQuote(const std::string& secid, std::stop_tok
 
 StockQuoteMap SinaStockProvider::fetchQuotes(const std::vector<std::string>& secids, std::stop_token stop)
 {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    pairs.reserve(secids.size());
-    for (const auto& secid : secids)
-        if (auto s = QuoteFallbackSupport::portalSymbol(secid, true, true))
-            pairs.emplace_back(secid, std::move(*s));
-    StockQuoteMap quotes;
-    for (std::size_t begin = 0; begin < pairs.size(); begin += kBatchSize) {
-        const std::size_t end = std::min(pairs.size(), begin + kBatchSize);
-        std::vector<std::string> symbols;
-        symbols.reserve(end - begin);
-        for (std::size_t i = begin; i < end; ++i)
-            symbols.push_back(pairs[i].second);
-        const std::string text = request(symbols, stop);
-        for (std::size_t i = begin; i < end; ++i) {
-            const auto line = findSymbolLine(text, pairs[i].second);
-            if (!line)
-                continue;
-            try {
-                quotes.insert_or_assign(pairs[i].first, parse(*line, pairs[i].first));
-            } catch (const MarketDataError::ParseFailed&) {
-                // An unreadable line only costs its own secid.
-            }
-        }
-    }
-    return quotes;
+    return fetchPortalQuotes(
+        secids, true, kBatchSize, [&](const std::vector<std::string>& symbols) { return request(symbols, stop); },
+        [](std::string_view line, const std::string& secid) { return parse(line, secid); });
 }
 
 std::string SinaStockProvider::request(const std::vector<std::string>& symbols, std::stop_token stop) const

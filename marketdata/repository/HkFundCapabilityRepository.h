@@ -17,9 +17,21 @@ namespace lkx::marketdata::repository {
 
 // Whether a fund code is a Hong Kong mutual-recognition fund, its pricing currency and its
 // overseas code, merged from the overseas directory and Danjuan, kept in memory and on disk.
+//
+// The directory is the authority: Danjuan can only confirm or contradict it. Verified answers
+// live 300 s in memory and 30 days on disk; unverified, failed and conflicting ones 120 s in
+// memory, where a failed probe answers the last verified answer instead when one is held. One
+// probe per code runs at a time; callers arriving meanwhile share its outcome. A cancelled caller
+// leaves with OperationCancelled and leaves no answer behind.
 class HkFundCapabilityRepository {
   public:
     using Clock = std::function<std::int64_t()>;
+
+    static constexpr std::int64_t POSITIVE_TTL_SECONDS = 300;
+    static constexpr std::int64_t NEGATIVE_TTL_SECONDS = 120;
+    static constexpr std::int64_t DIRECTORY_TTL_MS = 2'592'000'000;
+    // A forced refresh reloads a directory that does not list the code only when it is older.
+    static constexpr std::int64_t DIRECTORY_FORCED_RELOAD_MIN_AGE_MS = 300'000;
 
     // Without a file store nothing is kept on disk. `nowEpochMillis` defaults to the system clock.
     HkFundCapabilityRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
@@ -32,7 +44,8 @@ class HkFundCapabilityRepository {
     HkFundCapabilityRepository(const HkFundCapabilityRepository&) = delete;
     HkFundCapabilityRepository& operator=(const HkFundCapabilityRepository&) = delete;
 
-    // The answer for any code; probes the sources when nothing usable is held.
+    // The answer for any code (trimmed); probes the sources when nothing usable is held.
+    // `forceRefresh` skips the held answers, and reloads a directory that does not list the code.
     model::HkFundCapabilityResult capability(const std::string& code, bool forceRefresh, std::stop_token stop = {});
 
     // From memory or disk only; never asks a source.

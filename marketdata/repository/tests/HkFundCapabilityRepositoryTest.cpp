@@ -229,6 +229,16 @@ class HkFundCapabilityRepositoryTest : public ::testing::Test {
                       });
     }
 
+    // A one-page directory answer kept as a file; every page after the first is empty.
+    void serveDirectoryFile(const std::string& name)
+    {
+        const std::string body = provider::sourcetest::fixture("hkcap/" + name);
+        server_.route(std::string(kDirectoryPath), [body](const httplib::Request& req, httplib::Response& res) {
+            const bool first = req.get_param_value("pageindex") == "0";
+            res.set_content(first ? body : R"({"Code": 1, "Data": []})", "application/json; charset=utf-8");
+        });
+    }
+
     void failDirectory() { server_.serve(std::string(kDirectoryPath), "<html>503</html>", "text/html"); }
 
     void serveDanjuan(const std::string& code, const std::string& body) { server_.serve("/djapi/fund/" + code, body); }
@@ -373,7 +383,7 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
         SCOPED_TRACE(c.name);
         std::filesystem::remove_all(folder_);
         if (c.directoryUp)
-            serveDirectory({kCny001, kHkd002, kBlank003});
+            serveDirectoryFile("directory-three-funds.json");
         else
             failDirectory();
         serveDanjuan(c.code, c.danjuan);
@@ -532,7 +542,7 @@ TEST_F(HkFundCapabilityRepositoryTest, WithoutAFileStoreAnAnswerOlderThan300Seco
 
 TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryIsReused30DaysInMemoryAndOnDisk)
 {
-    serveDirectory({kCny001, kHkd002, kBlank003});
+    serveDirectoryFile("directory-three-funds.json");
     for (const std::string code : {"968001", "968002", "968003"})
         serveDanjuan(code, kDanjuanUnknown);
     World world = open();

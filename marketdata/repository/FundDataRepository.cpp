@@ -1,69 +1,291 @@
 #include "marketdata/repository/FundDataRepository.h"
 
-#include <stdexcept>
+#include "core/common/Days.h"
+#include "marketdata/error/MarketDataError.h"
+#include "marketdata/infrastructure/Diagnostics.h"
+#include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/FundDataRepositoryState.h"
+
+#include <date/date.h>
+
+#include <chrono>
+#include <new>
+#include <random>
 
 namespace lkx::marketdata::repository {
 
-struct FundDataRepository::State {};
+using error::MarketDataError;
+using model::FundQuote;
+using model::FundQuoteFetchResult;
+using model::FundQuoteFetchState;
 
 namespace {
-[[noreturn]] void notBuilt(const char* what)
+
+constexpr std::string_view kEastMoney = "EAST_MONEY";
+constexpr std::string_view kEastMoneyOverseas = "EAST_MONEY_OVERSEAS";
+constexpr std::string_view kDanjuan = "DANJUAN";
+constexpr std::string_view kNavUnavailable = model::HkFundErrorCodes::NAV_UNAVAILABLE;
+
+std::string quoteFailureKey(const std::string& key)
 {
-    throw std::logic_error(std::string("FundDataRepository::") + what + " is not built yet");
+    return "quote-fail-" + key;
 }
+
+std::string hkQuoteKey(const std::string& code)
+{
+    return "hk-quote-" + code;
+}
+
+std::int64_t systemMillis()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+FundQuoteFetchResult failedResult(std::int64_t now, std::optional<std::string> errorCode)
+{
+    return FundQuoteFetchResult(std::nullopt, FundQuoteFetchState::FAILED_NO_CACHE, std::nullopt, now,
+                                std::move(errorCode));
+}
+
+FundQuote quoteOfRow(const std::string& code, const model::HkFundCapabilityResult& capability,
+                     const model::HkFundNavRow& row)
+{
+    FundQuote quote;
+    quote.code = code;
+    quote.name = capability.name;
+    quote.navDate = model::LocalDate::ofEpochDay(row.dateEpochDay);
+    quote.unitNAV = row.nav;
+    quote.navChangeRate = row.changeRate;
+    quote.isEstimated = false;
+    return quote;
+}
+
+struct HkSourceAnswer {
+    FundQuote quote;
+    std::string provider;
+};
+
 } // namespace
 
-FundDataRepository::FundDataRepository(std::shared_ptr<infrastructure::HttpTransport>,
-                                       std::shared_ptr<cache::MarketDataCache>,
-                                       std::shared_ptr<HkFundCapabilityRepository>,
-                                       std::shared_ptr<infrastructure::FileStore>, Clock, config::MarketDataConfig)
-    : state_(std::make_unique<State>())
+namespace funddata {
+
+bool isUnknownFundAnswer(const std::exception& failure)
 {
+    // The provider throws this one ParseFailed for a well-formed answer without the fund's NAV;
+    // unreadable answers (error pages, cut-off bodies) arrive as JSON decode errors instead.
+    const auto* parseFailed = dynamic_cast<const MarketDataError::ParseFailed*>(&failure);
+    return parseFailed != nullptr && parseFailed->context() == "最新净值字段缺失";
+}
+
+std::optional<std::string> messageOf(const std::exception& failure)
+{
+    const char* what = failure.what();
+    if (what == nullptr || *what == '\0')
+        return std::nullopt;
+    return std::string(what);
+}
+
+} // namespace funddata
+
+void FundDataRepository::State::storeTypeReference(const std::string& code,
+                                                   const model::FundTypeReference& reference) const
+{
+    cache->set(funddata::fundTypeKey(code), reference);
+    cache->set(funddata::fundConfirmationKey(code), reference);
+}
+
+FundDataRepository::FundDataRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
+                                       std::shared_ptr<cache::MarketDataCache> cache,
+                                       std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
+                                       std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis,
+                                       config::MarketDataConfig config)
+{
+    Clock clock = nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemMillis);
+    // The overseas provider's own "today" only dates directory requests; keep it on the market's day.
+    provider::EastMoneyHkFundProvider::Today today = [clock] {
+        return model::LocalDate::ofEpochDay(common::chinaEpochDay(clock()));
+    };
+    state_ = std::unique_ptr<State>(new State{
+        .transport = transport,
+        .cache = std::move(cache),
+        .hkCapabilityRepository = std::move(hkCapabilityRepository),
+        .fileStore = std::move(fileStore),
+        .nowMillis = clock,
+        .config = config,
+        .fundProvider = provider::EastMoneyFundProvider(transport, config),
+        .detailProvider = provider::EastMoneyFundDetailProvider(transport, config),
+        .searchProvider = provider::EastMoneySearchProvider(transport, config),
+        .indexSearchProvider = provider::EastMoneyIndexSearchProvider(transport, config),
+        .hkOverseasProvider = provider::EastMoneyHkFundProvider(transport, config, today),
+        .danjuanProvider = provider::DanjuanHkFundProvider(transport, config),
+        .detailDiskCache = std::nullopt,
+        .deviceId = randomUuidV4(),
+    });
+    if (state_->fileStore)
+        state_->detailDiskCache.emplace(*state_->fileStore);
 }
 
 FundDataRepository::~FundDataRepository() = default;
 
-model::FundQuote FundDataRepository::fetchFundQuote(const std::string&, std::stop_token) { notBuilt("fetchFundQuote"); }
-model::FundQuoteFetchResult FundDataRepository::fetchFundQuoteResult(const std::string&, bool, std::stop_token)
+const std::string& FundDataRepository::deviceId() const
 {
-    notBuilt("fetchFundQuoteResult");
+    return state_->deviceId;
 }
-model::FundQuoteFetchResult FundDataRepository::hkLatestResult(const std::string&,
-                                                               const model::HkFundCapabilityResult&, bool,
-                                                               std::stop_token)
+
+FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_token stop)
 {
-    notBuilt("hkLatestResult");
+    State& s = *state_;
+    const std::string failureKey = quoteFailureKey("fund-" + code);
+    if (s.cache->value<bool>(failureKey, QUOTE_FAILURE_TTL_SECONDS).value_or(false))
+        throw MarketDataError::CachedQuoteFailure(code);
+
+    // A cancellation (OperationCancelled, no std::exception) leaves both steps at once: it is
+    // neither logged, nor a reason for the fallback, nor a cool-down.
+    try {
+        infrastructure::throwIfStopRequested(stop);
+        provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        s.storeTypeReference(code, parsed.typeReference);
+        // The newest answer for a NAV date replaces the held one, so a corrected NAV of the same
+        // day is never hidden behind the first one seen.
+        s.cache->set("quote-" + code + "-" + cacheKeyPart(parsed.quote.navDate), parsed.quote);
+        s.cache->remove(failureKey);
+        return parsed.quote;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        infrastructure::diagnosticFailure("ZuzuroVaroDar 最新净值探测失败，回退 pingzhongdata: ", e);
+    }
+
+    try {
+        infrastructure::throwIfStopRequested(stop);
+        FundQuote quote = s.fundProvider.fetchQuote(code, stop);
+        s.cache->remove(failureKey);
+        return quote;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        s.cache->set(failureKey, true);
+        throw;
+    }
 }
-model::FundDetail FundDataRepository::fetchFundDetail(const std::string&, std::stop_token) { notBuilt("fetchFundDetail"); }
-std::optional<model::FundTypeReference> FundDataRepository::fundTypeReference(const std::string&, std::stop_token)
+
+FundQuoteFetchResult FundDataRepository::fetchFundQuoteResult(const std::string& code, bool forceRefresh,
+                                                              std::stop_token stop)
 {
-    notBuilt("fundTypeReference");
+    State& s = *state_;
+    if (!s.hkCapabilityRepository)
+        return legacyQuoteResult(code, stop);
+    const model::HkFundCapabilityResult capability = s.hkCapabilityRepository->capability(code, forceRefresh, stop);
+    using model::HkFundIdentityState;
+    switch (capability.identity) {
+    case HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
+        return hkLatestResult(code, capability, forceRefresh, stop);
+    case HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND:
+    case HkFundIdentityState::NOT_CANDIDATE:
+        return legacyQuoteResult(code, stop);
+    case HkFundIdentityState::CANDIDATE_UNVERIFIED:
+    case HkFundIdentityState::CONFLICT:
+    case HkFundIdentityState::FETCH_FAILED:
+        break;
+    }
+    return failedResult(s.now(), capability.lastErrorCode);
 }
-std::optional<model::FundTypeReference> FundDataRepository::fundConfirmationReference(const std::string&,
-                                                                                      std::stop_token)
+
+FundQuoteFetchResult FundDataRepository::legacyQuoteResult(const std::string& code, std::stop_token stop)
 {
-    notBuilt("fundConfirmationReference");
+    try {
+        FundQuote quote = fetchFundQuote(code, stop);
+        return FundQuoteFetchResult::fresh(std::move(quote), std::string(kEastMoney), state_->now());
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        return failedResult(state_->now(), std::nullopt);
+    }
 }
-std::optional<model::FundTypeReference> FundDataRepository::listedFundType(const std::string&, std::stop_token)
+
+FundQuoteFetchResult FundDataRepository::hkLatestResult(const std::string& code,
+                                                        const model::HkFundCapabilityResult& capability,
+                                                        bool forceRefresh, std::stop_token stop)
 {
-    notBuilt("listedFundType");
+    State& s = *state_;
+    const std::string key = hkQuoteKey(code);
+    const std::optional<HkLatestCacheEntry> held = s.cache->peek<HkLatestCacheEntry>(key);
+    if (held && !forceRefresh && s.now() - held->fetchedAtEpochMillis <= HK_QUOTE_FRESH_MILLIS)
+        return FundQuoteFetchResult::fresh(held->quote, held->provider, held->fetchedAtEpochMillis);
+
+    if (auto answer = fetchHkLatestFromSources(code, capability, stop)) {
+        HkLatestCacheEntry entry{std::move(answer->first), std::move(answer->second), s.now()};
+        s.cache->set(key, entry);
+        return FundQuoteFetchResult::fresh(entry.quote, entry.provider, entry.fetchedAtEpochMillis);
+    }
+    if (held)
+        return FundQuoteFetchResult(held->quote, FundQuoteFetchState::STALE_CACHE, held->provider,
+                                    held->fetchedAtEpochMillis, std::string(kNavUnavailable));
+    return failedResult(s.now(), std::string(kNavUnavailable));
 }
-model::ListedFundTypeResolution FundDataRepository::resolveListedFundType(const std::string&, std::stop_token)
+
+std::optional<std::pair<FundQuote, std::string>> FundDataRepository::fetchHkLatestFromSources(
+    const std::string& code, const model::HkFundCapabilityResult& capability, std::stop_token stop)
 {
-    notBuilt("resolveListedFundType");
+    State& s = *state_;
+    if (capability.hkfcode) {
+        try {
+            infrastructure::throwIfStopRequested(stop);
+            const model::HkFundNavPage page =
+                s.hkOverseasProvider.fetchNavPage(*capability.hkfcode, 0, 1, std::nullopt, std::nullopt, code, stop);
+            if (!page.rows.empty())
+                return std::pair{quoteOfRow(code, capability, page.rows.front()), std::string(kEastMoneyOverseas)};
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception&) {
+            // Danjuan is the second source.
+        }
+    }
+    try {
+        infrastructure::throwIfStopRequested(stop);
+        const model::HkFundNavPage page = s.danjuanProvider.fetchNavPage(code, 1, 1, stop);
+        if (!page.rows.empty())
+            return std::pair{quoteOfRow(code, capability, page.rows.front()), std::string(kDanjuan)};
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // Both sources failed: the caller answers from its stale entry or not at all.
+    }
+    return std::nullopt;
 }
-std::vector<model::SearchResult> FundDataRepository::search(const std::string&, std::stop_token) { notBuilt("search"); }
-std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::string&, std::stop_token)
+
+std::string FundDataRepository::cacheKeyPart(const std::optional<model::LocalDate>& date)
 {
-    notBuilt("fetchLinkedEtf");
+    if (!date)
+        return "unknown";
+    const date::year_month_day ymd{date::sys_days{date::days{date->epochDay()}}};
+    const int year = static_cast<int>(ymd.year());
+    const unsigned month = static_cast<unsigned>(ymd.month());
+    const unsigned day = static_cast<unsigned>(ymd.day());
+    std::string text = std::to_string(year);
+    text += static_cast<char>('0' + month / 10);
+    text += static_cast<char>('0' + month % 10);
+    text += static_cast<char>('0' + day / 10);
+    text += static_cast<char>('0' + day % 10);
+    return text;
 }
-std::optional<std::string> FundDataRepository::resolveTrackingIndexSecid(const std::optional<std::string>&,
-                                                                         const std::optional<std::string>&,
-                                                                         const std::optional<std::string>&,
-                                                                         std::stop_token)
+
+std::string FundDataRepository::randomUuidV4()
 {
-    notBuilt("resolveTrackingIndexSecid");
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    static constexpr std::string_view kVariant = "89ab";
+    // Not a secret: one generator per thread, seeded once from the system's entropy.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> hexDigit(0, kHex.size() - 1);
+    std::uniform_int_distribution<std::size_t> variantDigit(0, kVariant.size() - 1);
+    std::string digits(32, '0');
+    for (char& c : digits)
+        c = kHex[hexDigit(generator)];
+    digits[12] = '4';
+    digits[16] = kVariant[variantDigit(generator)];
+    return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" +
+           digits.substr(16, 4) + "-" + digits.substr(20, 12);
 }
-std::string FundDataRepository::cacheKeyPart(const std::optional<model::LocalDate>&) { notBuilt("cacheKeyPart"); }
 
 } // namespace lkx::marketdata::repository

@@ -12,21 +12,47 @@
 #include "marketdata/model/Temporal.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
+#include "core/common/Record.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lkx::marketdata::repository {
+
+// The latest official NAV of a Hong Kong fund as last answered, kept under "hk-quote-" + code
+// whatever its age: fresh for 15 minutes, a stale fallback after that.
+struct HkLatestCacheEntry {
+    model::FundQuote quote{};
+    std::string provider{}; // "EAST_MONEY_OVERSEAS" or "DANJUAN"
+    std::int64_t fetchedAtEpochMillis = 0;
+
+    static constexpr std::string_view kTypeName = "HkLatestCacheEntry";
+    static constexpr auto fields()
+    {
+        using common::required;
+        using E = HkLatestCacheEntry;
+        return std::tuple{required("quote", &E::quote), required("provider", &E::provider),
+                          required("fetchedAtEpochMillis", &E::fetchedAtEpochMillis)};
+    }
+    LKX_RECORD(HkLatestCacheEntry)
+};
 
 // The core's entry for a fund's official NAV, its detail and type references, fund search,
 // linked ETFs and tracking indices. Everything it remembers lives in the shared memory cache.
 class FundDataRepository {
   public:
     using Clock = std::function<std::int64_t()>;
+
+    static constexpr std::int64_t QUOTE_FAILURE_TTL_SECONDS = 120;
+    // Quotes, details, type references, marks and links are all kept for 7 days.
+    static constexpr std::int64_t CACHE_TTL_SECONDS = 604'800;
+    static constexpr std::int64_t HK_QUOTE_FRESH_MILLIS = 900'000;
 
     // Without a capability repository every fund takes the mainland route; without a file store
     // details are not written to disk. `nowEpochMillis` defaults to the system clock.
@@ -67,7 +93,22 @@ class FundDataRepository {
     // The date part of cache keys: yyyyMMdd without separators, "unknown" without a date.
     static std::string cacheKeyPart(const std::optional<model::LocalDate>& date);
 
+    // A random version-4 UUID, lower case, 8-4-4-4-12.
+    static std::string randomUuidV4();
+
+    // The index text with "指数", blanks, "-", "_" and "." removed, upper-cased; nothing when empty.
+    static std::optional<std::string> normalizeIndexText(const std::optional<std::string>& text);
+
+    // The device id sent with linked-ETF requests, fixed for this instance.
+    const std::string& deviceId() const;
+
   private:
+    // The mainland route as a result record.
+    model::FundQuoteFetchResult legacyQuoteResult(const std::string& code, std::stop_token stop);
+    // The first Hong Kong source that yields a row: its quote and the source's name.
+    std::optional<std::pair<model::FundQuote, std::string>> fetchHkLatestFromSources(
+        const std::string& code, const model::HkFundCapabilityResult& capability, std::stop_token stop);
+
     struct State;
     std::unique_ptr<State> state_;
 };

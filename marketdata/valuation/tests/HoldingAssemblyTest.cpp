@@ -37,6 +37,8 @@ struct Case {
     std::string name;
     std::function<void(TrustedValuationFactsInput&)> arrange;
     std::function<void(H&)> expect;
+
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 };
 
 // ---- over-the-counter funds: 1,000 units of "000001" at a cost of 1.5, valued on a Wednesday at 10:00

@@ -89,8 +89,11 @@ std::optional<RegexMatch> Regex::search(std::string_view subject, std::size_t st
 
 bool Regex::fullMatch(std::string_view subject) const
 {
+    // With invalid UTF-8 the anchors hold at the edges of each valid stretch, so a match framed
+    // by invalid bytes is anchored too. A match never contains invalid bytes: only one that spans
+    // the whole subject counts, and a subject that is not valid UTF-8 never matches whole.
     auto m = matchAt(subject, 0, PCRE2_ANCHORED | PCRE2_ENDANCHORED);
-    return m.has_value();
+    return m && m->begin() == 0 && m->end() == subject.size();
 }
 
 std::vector<RegexMatch> Regex::findAll(std::string_view subject) const

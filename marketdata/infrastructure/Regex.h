@@ -57,7 +57,7 @@ class Regex {
 
     // First match at or after `start`.
     std::optional<RegexMatch> search(std::string_view subject, std::size_t start = 0) const;
-    // Whether the whole subject matches.
+    // Whether the whole subject matches; never for a subject that is not valid UTF-8.
     bool fullMatch(std::string_view subject) const;
     bool contains(std::string_view subject) const { return search(subject).has_value(); }
     // Every non-overlapping match, left to right.

@@ -49,6 +49,23 @@ TEST(Regex, InvalidPatternIsAnErrorAndInvalidUtf8SubjectIsNoMatch)
     EXPECT_FALSE(re.contains(std::string("a\xFF")));
 }
 
+TEST(Regex, FullMatchNeedsTheWholeSubjectAsValidUtf8)
+{
+    const Regex code(R"(\d{6})");
+    const Regex anything("(?s).*");
+    const std::string invalid = "\xFF";
+    const std::string truncated = "\xE4\xB8"; // the first two bytes of a three-byte character
+    for (const std::string& subject : {invalid + "000001" + invalid, "000001" + invalid, invalid + "000001",
+                                       truncated + "000001", "a" + invalid + "b"}) {
+        EXPECT_FALSE(code.fullMatch(subject));
+        EXPECT_FALSE(anything.fullMatch(subject));
+    }
+    EXPECT_TRUE(anything.fullMatch("代码000001"));
+    EXPECT_TRUE(anything.fullMatch(""));
+    // The character classes stay ASCII.
+    EXPECT_FALSE(Regex(R"(\w+)").fullMatch("中文"));
+}
+
 TEST(Regex, LongSubjectsDoNotExhaustTheStack)
 {
     // A backtracking engine that recurses per repetition overflows here.

@@ -45,6 +45,8 @@ struct HkLatestCacheEntry {
 
 // The core's entry for a fund's official NAV, its detail and type references, fund search,
 // linked ETFs and tracking indices. Everything it remembers lives in the shared memory cache.
+// No lock of its own: concurrent calls each ask the sources and the later store wins. A
+// cancelled caller (OperationCancelled) always gets its cancellation, and nothing is marked for it.
 class FundDataRepository {
   public:
     using Clock = std::function<std::int64_t()>;
@@ -66,25 +68,37 @@ class FundDataRepository {
     FundDataRepository(const FundDataRepository&) = delete;
     FundDataRepository& operator=(const FundDataRepository&) = delete;
 
-    // Latest official quote of a mainland fund.
+    // Latest official quote of a mainland fund: the mobile API, the detail script as fallback. When
+    // both fail, the fund is in cool-down for 120 s (CachedQuoteFailure) and the script's error is
+    // thrown; a success ends the cool-down. The newest mobile answer for a NAV date is kept.
     model::FundQuote fetchFundQuote(const std::string& code, std::stop_token stop = {});
-    // The routed quote as a result that says whether it is fresh, stale or missing.
+    // The routed quote as a result that says whether it is fresh, stale or missing; fails only by
+    // cancellation. `forceRefresh` reaches the capability query and the Hong Kong route.
     model::FundQuoteFetchResult fetchFundQuoteResult(const std::string& code, bool forceRefresh,
                                                      std::stop_token stop = {});
-    // The Hong Kong route for a fund whose identity is verified.
+    // The Hong Kong route for a fund whose identity is verified: an entry younger than 15 minutes,
+    // else the overseas API (with an hkfcode) then Danjuan, else the held entry as stale.
     model::FundQuoteFetchResult hkLatestResult(const std::string& code,
                                                const model::HkFundCapabilityResult& capability, bool forceRefresh,
                                                std::stop_token stop = {});
 
+    // The detail script's profile, fetched again whenever the mobile API reports a new NAV date.
+    // Refuses a fund whose cached capability is a verified Hong Kong fund (HkFund).
     model::FundDetail fetchFundDetail(const std::string& code, std::stop_token stop = {});
     std::optional<model::FundTypeReference> fundTypeReference(const std::string& code, std::stop_token stop = {});
     std::optional<model::FundTypeReference> fundConfirmationReference(const std::string& code,
                                                                       std::stop_token stop = {});
+    // Type references never fail for source problems. A code is marked unknown for 7 days only
+    // when the mobile API answers well-formed data without the fund, never for an unreadable answer.
     std::optional<model::FundTypeReference> listedFundType(const std::string& secid, std::stop_token stop = {});
     model::ListedFundTypeResolution resolveListedFundType(const std::string& code, std::stop_token stop = {});
 
+    // Fund and stock hits; exchange-traded pure ETFs become stock hits by their secid, in place.
     std::vector<model::SearchResult> search(const std::string& keyword, std::stop_token stop = {});
+    // The ETF a feeder fund invests in, kept 7 days; "none" is kept only from an answer the service
+    // reports as successful. Fails on a failed request or an answer that reports an error.
     std::optional<model::LinkedEtf> fetchLinkedEtf(const std::string& code, std::stop_token stop = {});
+    // The quotable secid of a fund's tracking index: known indices directly, others by index search.
     std::optional<std::string> resolveTrackingIndexSecid(const std::optional<std::string>& exchange,
                                                          const std::optional<std::string>& code,
                                                          const std::optional<std::string>& name,

@@ -61,6 +61,19 @@ TEST(FundDataRepositorySearch, FailingSearchServiceGivesNoHits)
     EXPECT_EQ(h.count(kMobileNav), 0u);
 }
 
+TEST(FundDataRepositorySearch, CancelledTypeResolutionCancelsTheSearch)
+{
+    DiagnosticCapture diagnostics;
+    Harness h;
+    std::stop_source stop;
+    h.server.serve(kFundSearch, json(data("search-with-etf.json")));
+    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    EXPECT_THROW(h.repo->search("沪深300", stop.get_token()), OperationCancelled);
+    EXPECT_EQ(h.count(kMobileNav), 1u);
+    EXPECT_FALSE(h.cache->contains("listed-type-510300"));
+    EXPECT_TRUE(diagnostics.lines().empty());
+}
+
 // ---- fetchLinkedEtf ----
 
 TEST(FundDataRepositoryLinkedEtf, FoundEtfIsKeptSevenDaysAndAskedWithTheIphoneAgent)

@@ -41,18 +41,6 @@ std::string providerFixture(const std::string& path)
     return provider::testing::fixture("../../../provider/tests/data/" + path);
 }
 
-// The fund detail and type lookups come from the shared fund data repository; until it is built
-// the tests that need its answers wait for it.
-bool fundDataBuilt()
-{
-    try {
-        FundDataRepository::cacheKeyPart(std::nullopt);
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
-
 class Gate {
   public:
     void open()
@@ -288,8 +276,6 @@ TEST_F(FundAssetProfileRepositoryTest, NoAllocationAndNoTypeIsMissingWithoutFall
 
 TEST_F(FundAssetProfileRepositoryTest, TypeReferenceAloneMakesATypeOnlyProfile)
 {
-    if (!fundDataBuilt())
-        GTEST_SKIP() << "the fund data repository is not built yet";
     const std::string search = providerFixture("fundsearch/type-lookup.json");
     server_.serve(kSearchPath, {search});
     server_.serve(kAllocationPath, {providerFixture("asset-allocation/datas-empty.json")});
@@ -317,8 +303,6 @@ TEST_F(FundAssetProfileRepositoryTest, TypeReferenceAloneMakesATypeOnlyProfile)
 
 TEST_F(FundAssetProfileRepositoryTest, FailedPrimaryFallsBackToTheDetailAllocation)
 {
-    if (!fundDataBuilt())
-        GTEST_SKIP() << "the fund data repository is not built yet";
     failAllocation();
     const std::string script = providerFixture("funddetail/detail-full.js");
     server_.serve(kDetailPath, {script, "application/javascript; charset=utf-8"});
@@ -343,8 +327,6 @@ TEST_F(FundAssetProfileRepositoryTest, FailedPrimaryFallsBackToTheDetailAllocati
 
 TEST_F(FundAssetProfileRepositoryTest, FailedPrimaryAndDetailWithoutAllocationIsAnErrorWithCoolDown)
 {
-    if (!fundDataBuilt())
-        GTEST_SKIP() << "the fund data repository is not built yet";
     failAllocation();
     server_.serve(kDetailPath, {providerFixture("funddetail/detail-defaults.js"), "application/javascript"});
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Error{"数据解析失败：资产配置主源失败且降级源无配置数据"}));

@@ -117,27 +117,6 @@ std::vector<Nav> newestFirst(const std::vector<Nav>& all, Day from, Day to)
     return out;
 }
 
-bool hkCapabilityBuilt()
-{
-    try {
-        HkFundCapabilityRepository probe(nullptr, std::make_shared<cache::MarketDataCache>());
-        probe.cachedCapability("000001");
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
-
-bool fundDataBuilt()
-{
-    try {
-        FundDataRepository::cacheKeyPart(std::nullopt);
-        return true;
-    } catch (const std::logic_error&) {
-        return false;
-    }
-}
-
 class Gate {
   public:
     void open()
@@ -578,8 +557,6 @@ TEST_F(FundNavHistoryRepositoryTest, CancelledFetchThrowsAndCachesNothing)
 
 TEST_F(FundNavHistoryRepositoryTest, FullTrendAnswersWithItsAnchorAndProof)
 {
-    if (!fundDataBuilt())
-        GTEST_SKIP() << "the fund data repository is not built yet";
     serveTrend("000001", kHistory);
     const Day from = day(2024, 6, 3), to = day(2024, 6, 28);
     const NavPoint friday = points(kHistory, day(2024, 5, 31), day(2024, 5, 31)).at(0);
@@ -600,8 +577,6 @@ TEST_F(FundNavHistoryRepositoryTest, FullTrendAnswersWithItsAnchorAndProof)
 
 TEST_F(FundNavHistoryRepositoryTest, TrendEndingBeforeTheRangeEndGivesWayToTheListing)
 {
-    if (!fundDataBuilt())
-        GTEST_SKIP() << "the fund data repository is not built yet";
     serveTrend("000001", navs(day(2024, 1, 2), day(2024, 9, 26)));
     setListing("000001", kHistory);
     const Day to = day(2024, 9, 27);
@@ -613,14 +588,8 @@ TEST_F(FundNavHistoryRepositoryTest, TrendEndingBeforeTheRangeEndGivesWayToTheLi
 
 // ---- Hong Kong route -----------------------------------------------------------------------
 
-class FundNavHistoryHkTest : public FundNavHistoryRepositoryTest {
-  protected:
-    void SetUp() override
-    {
-        if (!hkCapabilityBuilt())
-            GTEST_SKIP() << "the Hong Kong capability repository is not built yet";
-    }
-};
+// Fund 968001 is in the overseas directory under 1001; 968009 is not (an ordinary fund).
+using FundNavHistoryHkTest = FundNavHistoryRepositoryTest;
 
 TEST_F(FundNavHistoryHkTest, UnverifiedCandidateIsRefused)
 {

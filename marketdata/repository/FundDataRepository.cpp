@@ -1,5 +1,7 @@
 #include "marketdata/repository/FundDataRepository.h"
 
+#include <cmath>
+
 #include "core/common/Days.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Diagnostics.h"
@@ -160,6 +162,10 @@ FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_
     try {
         infrastructure::throwIfStopRequested(stop);
         FundQuote quote = s.fundProvider.fetchQuote(code, stop);
+        // The script route reads whatever page it gets; one without a usable NAV (an error page,
+        // a fund the service does not know) is a failure, not a quote.
+        if (!quote.unitNAV || !std::isfinite(*quote.unitNAV) || *quote.unitNAV <= 0)
+            throw MarketDataError::ParseFailed("基金脚本缺少单位净值：" + code);
         s.cache->remove(failureKey);
         return quote;
     } catch (const std::bad_alloc&) {

@@ -44,7 +44,6 @@ struct FundLinkedEtfResponse {
     LKX_RECORD(FundLinkedEtfResponse)
 
     bool reportsFailure() const { return (errCode && *errCode != 0) || (success && !*success); }
-    bool reportsSuccess() const { return !reportsFailure() && ((errCode && *errCode == 0) || (success && *success)); }
 };
 
 std::string linkedEtfKey(const std::string& code)
@@ -145,9 +144,9 @@ std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::st
         if (!name.empty())
             linked.name = std::move(name);
     }
-    // An answer that reports an error, or one that claims nothing while it lacks the ETF, says
-    // nothing about the fund: it fails and stores nothing, so the next call asks again.
-    if (response.reportsFailure() || (linked.code.empty() && !response.reportsSuccess()))
+    // An answer that reports an error says nothing about the fund: it fails and stores nothing,
+    // so the next call asks again. An answer without the ETF and without an error is "none".
+    if (response.reportsFailure())
         throw MarketDataError::ParseFailed("东财关联ETF接口未报告成功：" + code);
 
     s.cache->set(key, linked);

@@ -166,6 +166,20 @@ TEST(FundDataRepositoryQuote, BothSourcesFailingStartsATwoMinuteCoolDown)
     EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
 }
 
+// The script route answers an error page with a page it can read but that holds no NAV: that is a
+// failure of both sources, never a quote without a price.
+TEST(FundDataRepositoryQuote, ScriptPageWithoutNavIsAFailure)
+{
+    DiagnosticCapture diagnostics;
+    Harness h;
+    h.server.serve(kMobileNav, errorPage());
+    h.server.serve(scriptPath("000001"), errorPage());
+
+    EXPECT_THROW(h.repo->fetchFundQuote("000001"), MarketDataError::ParseFailed);
+    EXPECT_EQ(h.cache->peek<bool>("quote-fail-fund-000001"), true);
+    EXPECT_EQ(h.repo->fetchFundQuoteResult("000001", false).state(), FundQuoteFetchState::FAILED_NO_CACHE);
+}
+
 TEST(FundDataRepositoryQuote, FallbackSuccessEndsTheCoolDown)
 {
     Harness h;

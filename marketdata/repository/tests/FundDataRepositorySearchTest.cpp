@@ -117,7 +117,7 @@ TEST(FundDataRepositoryLinkedEtf, EachInstanceHasItsOwnDeviceId)
 
 TEST(FundDataRepositoryLinkedEtf, SuccessfulAnswerWithoutEtfIsRememberedAsNone)
 {
-    for (const char* fixture : {"linked-etf-none.json", "linked-etf-empty-code.json"}) {
+    for (const char* fixture : {"linked-etf-none.json", "linked-etf-empty-code.json", "linked-etf-no-status.json"}) {
         SCOPED_TRACE(fixture);
         Harness h;
         h.server.serve(kLinkedEtf, json(data(fixture)));
@@ -147,7 +147,6 @@ TEST(FundDataRepositoryLinkedEtf, FailedAnswersAreNotRememberedAsNoEtf)
     };
     const std::vector<Case> cases = {
         {"reported error", json(data("linked-etf-error.json")), true},
-        {"no status", json(data("linked-etf-no-status.json")), true},
         {"error page", errorPage(), false},
         {"truncated", json(R"({"Datas":{"ETFCODE":"5103)"), false},
     };

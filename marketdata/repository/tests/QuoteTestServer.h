@@ -85,8 +85,12 @@ class QuoteTestServer {
         delayed_.start();
     }
 
-    ~QuoteTestServer()
+    ~QuoteTestServer() { stop(); }
+
+    // Stops both servers; a holder whose handlers touch its own state stops them first.
+    void stop()
     {
+        release();
         main_.stop();
         delayed_.stop();
     }

@@ -217,8 +217,6 @@ TEST_F(FundReferenceTest, CandidatesAreTriedInOrderAndUnusableQuotesAreSkipped)
 
 TEST_F(FundReferenceTest, LinkedEtfComesBeforeTheIndex)
 {
-    if (!testing::fundRepositoriesBuilt())
-        GTEST_SKIP() << "fund data repository not built yet";
     const std::int64_t t = kNight - 60'000;
     bench.playLinkedEtf("110020", "510300", "HS300 ETF");
     bench.server.play(QuoteService::EastMoneyBatch, "1.510300", moved(1.2, t));

@@ -34,23 +34,6 @@ inline std::string isoDate(std::int64_t epochDay)
     return model::LocalDate::ofEpochDay(epochDay).toString();
 }
 
-// Whether the fund data and capability repositories are built yet (their placeholders throw
-// std::logic_error); tests that play the fund services skip until they are.
-inline bool fundRepositoriesBuilt()
-{
-    try {
-        FundDataRepository::cacheKeyPart(std::nullopt);
-        HkFundCapabilityRepository probe(std::make_shared<infrastructure::HttpClientTransport>(),
-                                         std::make_shared<cache::MarketDataCache>());
-        probe.cachedCapability("000000");
-    } catch (const std::logic_error& e) {
-        if (std::string_view(e.what()).find("not built yet") != std::string_view::npos)
-            return false;
-        throw;
-    }
-    return true;
-}
-
 // The real transport, except that requests whose address the test names fail in the network.
 class FaultyTransport final : public infrastructure::HttpTransport {
   public:

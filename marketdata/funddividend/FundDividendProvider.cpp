@@ -5,6 +5,8 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/Temporal.h"
+#include "marketdata/provider/FundSourceText.h"
+#include "marketdata/provider/HtmlTableReader.h"
 
 #include <algorithm>
 
@@ -16,34 +18,6 @@ using infrastructure::Regex;
 
 constexpr std::string_view kEmptyNotice = "暂无分红信息";
 constexpr std::string_view kPerTenHeader = "每10份分红";
-
-// Each element from `open` through the first `close` after it; stops when either is missing.
-std::vector<std::string_view> elements(std::string_view text, std::string_view open, std::string_view close)
-{
-    std::vector<std::string_view> out;
-    std::size_t cursor = 0;
-    while (true) {
-        const auto start = text.find(open, cursor);
-        if (start == std::string_view::npos)
-            break;
-        const auto end = text.find(close, start);
-        if (end == std::string_view::npos)
-            break;
-        out.push_back(text.substr(start, end + close.size() - start));
-        cursor = end + close.size();
-    }
-    return out;
-}
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
 
 bool contains(std::string_view text, std::string_view needle)
 {
@@ -158,54 +132,22 @@ FundDividendProvider::ParsedPage FundDividendProvider::parse(std::string_view pa
 
 std::vector<std::string_view> FundDividendProvider::tables(std::string_view page)
 {
-    return elements(page, "<table", "</table>");
+    return provider::HtmlTableReader::tables(page);
 }
 
 std::vector<std::string_view> FundDividendProvider::tableRows(std::string_view table)
 {
-    return elements(table, "<tr", "</tr>");
+    return provider::HtmlTableReader::rows(table);
 }
 
 std::vector<std::string> FundDividendProvider::rowCells(std::string_view row)
 {
-    std::vector<std::string> cells;
-    std::size_t cursor = 0;
-    while (cursor < row.size()) {
-        const auto tagStart = row.find("<t", cursor);
-        if (tagStart == std::string_view::npos)
-            break;
-        const auto tagEnd = row.find('>', tagStart);
-        if (tagEnd == std::string_view::npos)
-            break;
-        const std::string_view tag = row.substr(tagStart, tagEnd + 1 - tagStart);
-        if (tag.starts_with("<td") || tag.starts_with("<th")) {
-            const auto close = row.find("</t", tagEnd);
-            if (close == std::string_view::npos)
-                break;
-            cells.push_back(cleanText(row.substr(tagEnd + 1, close - tagEnd - 1)));
-            cursor = close + 4;
-        } else {
-            cursor = tagEnd + 1;
-        }
-    }
-    return cells;
+    return provider::HtmlTableReader::cells(row);
 }
 
 std::string FundDividendProvider::cleanText(std::string_view text)
 {
-    static const Regex markup("<[^>]+>");
-    std::string plain;
-    std::size_t from = 0;
-    for (const auto& m : markup.findAll(text)) {
-        plain.append(text.substr(from, m.begin() - from));
-        from = m.end();
-    }
-    plain.append(text.substr(from));
-    plain = replaceAll(std::move(plain), "&nbsp;", " ");
-    plain = replaceAll(std::move(plain), "&amp;", "&");
-    plain = replaceAll(std::move(plain), "&lt;", "<");
-    plain = replaceAll(std::move(plain), "&gt;", ">");
-    return trimWhiteSpace(plain);
+    return provider::fundtext::cleanCellText(text);
 }
 
 std::optional<std::int64_t> FundDividendProvider::parseEpochDay(const std::optional<std::string>& text)

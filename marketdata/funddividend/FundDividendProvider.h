@@ -16,8 +16,8 @@
 namespace lkx::marketdata::funddividend {
 
 // Reads one fund's dividend page of the fund archive into dividend records, newest ex-dividend
-// day first, or recognises the page's notice that the fund has paid none. Plain substring
-// searches and two regular expressions; no HTML parser. Stateless.
+// day first, or recognises the page's notice that the fund has paid none. The table is read by
+// the fund sources' HtmlTableReader; no HTML parser. Stateless.
 class FundDividendProvider {
   public:
     struct ParsedPage {
@@ -46,7 +46,8 @@ class FundDividendProvider {
 
     // The whole reading of a page already fetched.
     static ParsedPage parse(std::string_view page, const std::string& code);
-    // The tables of a page (each from "<table" through the first "</table>" after it), in order.
+    // The markup rules of HtmlTableReader: the tables of a page (each from "<table" through the
+    // first "</table>" after it), in order.
     static std::vector<std::string_view> tables(std::string_view page);
     // The rows of one table, in order.
     static std::vector<std::string_view> tableRows(std::string_view table);

@@ -3,6 +3,7 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/provider/FundSourceText.h"
+#include "marketdata/provider/HtmlTableReader.h"
 
 #include <algorithm>
 #include <array>
@@ -23,24 +24,6 @@ constexpr std::int64_t kDaysPerYear = 365;
 bool contains(std::string_view text, std::string_view part)
 {
     return text.find(part) != std::string_view::npos;
-}
-
-// Pieces between an opening marker and the closing marker after it, in order.
-std::vector<std::string_view> pieces(std::string_view text, std::string_view open, std::string_view close)
-{
-    std::vector<std::string_view> out;
-    std::size_t pos = 0;
-    while (true) {
-        const auto start = text.find(open, pos);
-        if (start == std::string_view::npos)
-            break;
-        const auto end = text.find(close, start);
-        if (end == std::string_view::npos)
-            break;
-        out.push_back(text.substr(start, end + close.size() - start));
-        pos = end + close.size();
-    }
-    return out;
 }
 
 std::string joined(const std::vector<std::string>& cells, std::string_view separator)
@@ -321,36 +304,17 @@ ParsedSchedule FundFeeScheduleProvider::parseSchedule(const std::string& code, s
 
 std::vector<std::string_view> FundFeeScheduleProvider::extractTables(std::string_view markup)
 {
-    return pieces(markup, "<table", "</table>");
+    return HtmlTableReader::tables(markup);
 }
 
 std::vector<std::string_view> FundFeeScheduleProvider::tableRows(std::string_view table)
 {
-    return pieces(table, "<tr", "</tr>");
+    return HtmlTableReader::rows(table);
 }
 
 std::vector<std::string> FundFeeScheduleProvider::cellsOf(std::string_view row)
 {
-    std::vector<std::string> cells;
-    std::size_t cursor = 0;
-    while (cursor < row.size()) {
-        const auto open = row.find("<t", cursor);
-        if (open == std::string_view::npos)
-            break;
-        const auto gt = row.find('>', open);
-        if (gt == std::string_view::npos)
-            break;
-        cursor = gt + 1;
-        const auto tag = row.substr(open, gt + 1 - open);
-        if (!tag.starts_with("<td") && !tag.starts_with("<th"))
-            continue;
-        const auto close = row.find("</t", gt);
-        if (close == std::string_view::npos)
-            break;
-        cells.push_back(fundtext::cleanCellText(row.substr(gt + 1, close - gt - 1)));
-        cursor = close + 4;
-    }
-    return cells;
+    return HtmlTableReader::cells(row);
 }
 
 std::optional<std::vector<RedemptionFeeRule>> FundFeeScheduleProvider::parseRedemptionRules(std::string_view page)

@@ -42,8 +42,8 @@ class FundFeeScheduleProvider {
 
     static ParsedSchedule parseSchedule(const std::string& code, std::string_view page);
 
-    // The markup rules: tables and rows by lower-case tag text, a nested table ending its
-    // outer one; the cleaned texts of a row's td and th cells.
+    // The markup rules of HtmlTableReader: tables and rows by lower-case tag text, a nested
+    // table ending its outer one; the cleaned texts of a row's td and th cells.
     static std::vector<std::string_view> extractTables(std::string_view markup);
     static std::vector<std::string_view> tableRows(std::string_view table);
     static std::vector<std::string> cellsOf(std::string_view row);

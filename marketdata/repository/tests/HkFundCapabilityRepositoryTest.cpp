@@ -569,6 +569,18 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryIsReused30DaysInMemoryAndOnDi
     EXPECT_EQ(directoryWalks(), 2);
 }
 
+TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryWindowEndsOnTodayInShanghai)
+{
+    serveDirectory({kCny001});
+    serveDanjuan("968001", kDanjuanUnknown);
+    now_ = kT0 - 7 * 3'600 * kSecond; // 2024-09-30 17:00 UTC, already 1 October in Shanghai
+    open(false)->capability("968001", false);
+    const auto seen = server_.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().param("date2"), "2024-10-01");
+    EXPECT_EQ(seen.front().param("date1"), "2023-10-02");
+}
+
 TEST_F(HkFundCapabilityRepositoryTest, AForcedRefreshProbesAgainButKeepsADirectoryThatListsTheCode)
 {
     serveDirectory({kCny001});

@@ -204,7 +204,7 @@ struct HkFundCapabilityRepository::State {
     HkFundCapabilityResult probe(const std::string& code, bool forceRefresh, std::stop_token stop);
     MergeInputs probeObservations(const std::string& code, bool forceRefresh, std::stop_token stop);
     std::optional<Directory> loadDirectory(const std::string& code, bool forceRefresh, std::stop_token stop);
-    std::optional<Directory> fetchDirectory(std::int64_t now, std::stop_token stop);
+    std::optional<Directory> fetchDirectory(std::int64_t clock, std::stop_token stop);
     std::optional<HkFundCapabilityResult> staleFallback(const std::string& code);
     static IdentityMerge merge(const MergeInputs& inputs);
 

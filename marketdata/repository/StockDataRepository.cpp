@@ -8,6 +8,7 @@
 #include "marketdata/provider/TencentStockProvider.h"
 
 #include <exception>
+#include <map>
 #include <new>
 #include <set>
 #include <stdexcept>

@@ -174,14 +174,14 @@ class QuoteTestServer {
     {
         config::MarketDataSettings settings;
         settings.scheme = "http";
-        const std::string main = "127.0.0.1:" + std::to_string(main_.port());
+        const std::string main = "127.0.0.1:" + common::formatInt(main_.port());
         auto& h = settings.hosts;
         for (std::string* host :
              {&h.fundData, &h.fundArchive, &h.fundNavApi, &h.mobileFundApi, &h.fundSearch, &h.indexSearch, &h.liveQuote,
               &h.quoteHistory, &h.limitPool, &h.overseasFundApi, &h.danjuan, &h.sinaQuote, &h.sinaPortal, &h.sinaKLine,
               &h.tencentQuote, &h.tencentChart, &h.makerWeb})
             *host = main;
-        h.delayedQuote = "127.0.0.1:" + std::to_string(delayed_.port());
+        h.delayedQuote = "127.0.0.1:" + common::formatInt(delayed_.port());
         return config::MarketDataConfig(settings);
     }
 

@@ -7,8 +7,6 @@
 #include "core/common/Record.h"
 #include "marketdata/model/Temporal.h"
 
-#define LKX_MARKETDATA_RECORD(Type) LKX_RECORD(Type)
-
 namespace lkx::marketdata::model {
 
 using common::codecField;

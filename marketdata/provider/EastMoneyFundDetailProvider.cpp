@@ -1,6 +1,6 @@
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 
-#include "marketdata/model/MarketDataJson.h"
+#include "core/common/Json.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/PingzhongdataAssetAllocationParser.h"
 
@@ -81,7 +81,7 @@ struct RankDTO {
     LKX_RECORD(RankDTO)
 };
 
-const model::JsonReadOptions kReadOptions{.ignoreUnknownKeys = true};
+const common::JsonReadOptions kReadOptions{.ignoreUnknownKeys = true};
 
 bool isBlank(char c)
 {
@@ -95,9 +95,9 @@ template <class T> std::optional<T> readVariable(std::string_view script, std::s
     if (!text)
         return std::nullopt;
     try {
-        const model::Json json = model::Json::parse(*text);
+        const common::Json json = common::Json::parse(*text);
         T value{};
-        model::decodeJsonValue(json, value, kReadOptions, name);
+        common::decodeValue(json, value, kReadOptions, name);
         return value;
     } catch (const std::exception&) {
         return std::nullopt;

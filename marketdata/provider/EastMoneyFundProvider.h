@@ -30,7 +30,7 @@ struct FundLatestNavParsed {
         return std::tuple{field("quote", &P::quote), field("typeReference", &P::typeReference),
                           field("isexchg", &P::isexchg), field("listTexch", &P::listTexch)};
     }
-    LKX_MARKETDATA_RECORD(FundLatestNavParsed)
+    LKX_RECORD(FundLatestNavParsed)
 };
 
 // The purchase fee rates of a fund, per cent (0.15 means 0.15 %).
@@ -64,7 +64,7 @@ struct NavTriple {
         return std::tuple{field("navDate", &NavTriple::navDate), field("unitNAV", &NavTriple::unitNAV),
                           field("navChangeRate", &NavTriple::navChangeRate)};
     }
-    LKX_MARKETDATA_RECORD(NavTriple)
+    LKX_RECORD(NavTriple)
 };
 
 // The source of a fund's latest official NAV: the mobile fund API first, the fund's detail

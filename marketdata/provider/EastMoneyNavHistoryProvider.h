@@ -23,7 +23,7 @@ struct ProvenNavRange {
         using common::field;
         return std::tuple{field("points", &ProvenNavRange::points), field("complete", &ProvenNavRange::complete)};
     }
-    LKX_MARKETDATA_RECORD(ProvenNavRange)
+    LKX_RECORD(ProvenNavRange)
 };
 
 // Reads a fund's official NAVs over a range of days from the paged NAV history API, 20 rows a

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -62,13 +63,28 @@ class FundSourceTestServer {
                 auto it = routes_.find(req.path);
                 if (it != routes_.end())
                     responder = it->second;
+                ++answering_;
             }
-            const CannedAnswer answer =
-                responder ? responder(seen) : CannedAnswer{"<html>404 Not Found</html>", "text/html", 404};
+            CannedAnswer answer;
+            try {
+                answer = responder ? responder(seen) : CannedAnswer{"<html>404 Not Found</html>", "text/html", 404};
+            } catch (...) {
+                doneAnswering();
+                throw;
+            }
+            doneAnswering();
             res.status = answer.status;
             res.set_content(answer.body, answer.contentType);
         });
         server_.start();
+    }
+
+    // Waits until no responder is running: a fixture calls it before the members its responders
+    // read are destroyed.
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return answering_ == 0; });
     }
 
     void serve(const std::string& path, CannedAnswer answer)
@@ -103,8 +119,19 @@ class FundSourceTestServer {
     std::shared_ptr<infrastructure::HttpTransport> transport() const { return transport_; }
 
   private:
+    void doneAnswering()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            --answering_;
+        }
+        idle_.notify_all();
+    }
+
     infrastructure::testing::LocalHttpServer server_;
     mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    int answering_ = 0;
     std::map<std::string, Responder> routes_;
     std::vector<SeenRequest> requests_;
     std::shared_ptr<infrastructure::HttpTransport> transport_ = std::make_shared<infrastructure::HttpClientTransport>();

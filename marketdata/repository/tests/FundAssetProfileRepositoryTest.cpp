@@ -87,6 +87,8 @@ class FundAssetProfileRepositoryTest : public ::testing::Test {
     ~FundAssetProfileRepositoryTest() override
     {
         gate_.open();
+        // Responders released by the gate read the fixture: let them finish first.
+        server_.waitUntilIdle();
         infrastructure::setDiagnosticSink({});
     }
 

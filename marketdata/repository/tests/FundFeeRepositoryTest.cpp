@@ -81,6 +81,8 @@ class FundFeeRepositoryTest : public ::testing::Test {
     ~FundFeeRepositoryTest() override
     {
         gate_.open();
+        // Responders released by the gate read the fixture: let them finish first.
+        server_.waitUntilIdle();
         infrastructure::setDiagnosticSink({});
     }
 

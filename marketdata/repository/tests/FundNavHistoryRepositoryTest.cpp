@@ -165,6 +165,8 @@ class FundNavHistoryRepositoryTest : public ::testing::Test {
     ~FundNavHistoryRepositoryTest() override
     {
         gate_.open();
+        // Responders released by the gate read the fixture: let them finish first.
+        server_.waitUntilIdle();
         infrastructure::setDiagnosticSink({});
     }
 

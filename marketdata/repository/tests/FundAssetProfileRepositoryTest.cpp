@@ -1,3 +1,4 @@
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundAssetProfileRepository.h"
 
 #include "marketdata/cache/tests/TempFolder.h"
@@ -20,6 +21,10 @@
 namespace lkx::marketdata::repository {
 namespace {
 
+using testing::eventually;
+using testing::Gate;
+using testing::providerFixture;
+
 using namespace std::chrono_literals;
 using model::FundAssetProfile;
 using model::FundAssetProfileSource;
@@ -35,43 +40,6 @@ const std::string kCode = "000001";
 const std::string kAllocationPath = "/FundMNewApi/FundMNAssetAllocationNew";
 const std::string kSearchPath = "/FundSearch/api/FundSearchAPI.ashx";
 const std::string kDetailPath = "/pingzhongdata/000001.js";
-
-std::string providerFixture(const std::string& path)
-{
-    return provider::testing::fixture("../../../provider/tests/data/" + path);
-}
-
-class Gate {
-  public:
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(mutex_);
-        opened_.wait_for(lock, 10s, [&] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
-template <class Pred> bool eventually(Pred pred)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
 
 class FundAssetProfileRepositoryTest : public ::testing::Test {
   protected:

@@ -3,6 +3,7 @@
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
 #include "marketdata/repository/FundDataRepository.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ inline std::string data(const std::string& name)
 // A fixture of the fund sources' own tests.
 inline std::string providerData(const std::string& name)
 {
-    return provider::testing::fixture("../../../provider/tests/data/" + name);
+    return testing::providerFixture(name);
 }
 
 inline CannedAnswer json(std::string body)

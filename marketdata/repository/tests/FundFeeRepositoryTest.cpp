@@ -1,3 +1,4 @@
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundFeeRepository.h"
 
 #include "marketdata/cache/tests/TempFolder.h"
@@ -18,6 +19,10 @@
 namespace lkx::marketdata::repository {
 namespace {
 
+using testing::eventually;
+using testing::Gate;
+using testing::providerFixture;
+
 using namespace std::chrono_literals;
 using ledger::FeeSchedule;
 using ledger::FeeScheduleCacheState;
@@ -31,44 +36,6 @@ constexpr std::int64_t kYearMs = 31'536'000'000;
 const std::string kCode = "000001";
 const std::string kFeePath = "/jjfl_000001.html";
 const std::string kMobilePath = "/FundMNewApi/FundMNBasicInformation";
-
-std::string providerFixture(const std::string& path)
-{
-    return provider::testing::fixture("../../../provider/tests/data/" + path);
-}
-
-// Holds a request on the server until the test lets it go (or ten seconds pass).
-class Gate {
-  public:
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(mutex_);
-        opened_.wait_for(lock, 10s, [&] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
-template <class Pred> bool eventually(Pred pred)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
-}
 
 // The repository over the loopback fund services, a real cache folder and a clock moved by hand.
 class FundFeeRepositoryTest : public ::testing::Test {

@@ -1,3 +1,4 @@
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundNavHistoryRepository.h"
 
 #include "core/common/DoubleText.h"
@@ -19,6 +20,10 @@
 
 namespace lkx::marketdata::repository {
 namespace {
+
+using testing::eventually;
+using testing::Gate;
+using testing::providerFixture;
 
 using namespace std::chrono_literals;
 using model::LocalDate;
@@ -115,38 +120,6 @@ std::vector<Nav> newestFirst(const std::vector<Nav>& all, Day from, Day to)
             out.push_back(*it);
     }
     return out;
-}
-
-class Gate {
-  public:
-    void open()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        opened_.notify_all();
-    }
-    void pass()
-    {
-        std::unique_lock lock(mutex_);
-        opened_.wait_for(lock, 10s, [&] { return open_; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable opened_;
-    bool open_ = false;
-};
-
-template <class Pred> bool eventually(Pred pred)
-{
-    for (int i = 0; i < 1000; ++i) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
 }
 
 // The fund services played on the loopback server from per-fund NAV lists: the paged listing, the

@@ -1,3 +1,4 @@
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
 #include "core/common/Json.h"
@@ -20,6 +21,10 @@
 
 namespace lkx::marketdata::repository {
 namespace {
+
+using testing::eventually;
+using testing::Gate;
+using testing::providerFixture;
 
 using infrastructure::OperationCancelled;
 using model::HkFundCapabilityCacheState;
@@ -134,35 +139,6 @@ class RefusingCapabilityStore final : public infrastructure::FileStore {
     infrastructure::DiskFileStore inner_;
 };
 
-// Holds requests on a route until opened; never longer than a few seconds, so a failing test ends.
-class Gate {
-  public:
-    void wait()
-    {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return open_; });
-    }
-    void open()
-    {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool awaitWaiters(int count)
-    {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return waiting_ >= count; });
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool open_ = false;
-    int waiting_ = 0;
-};
-
 // The overseas directory and Danjuan played by a loopback server, a settable clock, and
 // repositories over temp folders that can be reopened.
 class HkFundCapabilityRepositoryTest : public ::testing::Test {
@@ -246,7 +222,7 @@ class HkFundCapabilityRepositoryTest : public ::testing::Test {
     void holdDanjuan(const std::string& code, const std::string& body, Gate& gate)
     {
         server_.route("/djapi/fund/" + code, [body, &gate](const httplib::Request&, httplib::Response& res) {
-            gate.wait();
+            gate.pass();
             res.set_content(body, "application/json; charset=utf-8");
         });
     }
@@ -781,7 +757,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACallerWaitingForAnotherCodesDirectoryWal
 {
     Gate gate;
     server_.route(std::string(kDirectoryPath), [&gate](const httplib::Request&, httplib::Response& res) {
-        gate.wait();
+        gate.pass();
         res.set_content(R"({"Code": 1, "TotalCount": 1, "Data": [{"FCODE": "968001", "HKFCODE": "HK1001"}]})",
                         "application/json");
     });

@@ -4,6 +4,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <date/date.h>
 #include <httplib.h>
@@ -12,7 +13,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,26 +26,10 @@
 
 namespace lkx::marketdata::repository::testing {
 
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A fixture of this package's tests/data.
 inline std::string fixture(const std::string& relativePath)
 {
-    return readFile(std::string(LKX_TEST_DATA_DIR) + "/" + relativePath);
-}
-
-// A fixture of the sources' tests/data.
-inline std::string providerFixture(const std::string& relativePath)
-{
-    return readFile(std::string(LKX_TEST_DATA_DIR) + "/../../../provider/tests/data/" + relativePath);
+    return provider::testing::fixture(relativePath);
 }
 
 // One security as the quote services report it.

@@ -16,6 +16,48 @@
 
 namespace lkx::marketdata::infrastructure {
 
+// Runs operation(item, stopToken) for every item at once on the pool and answers the values in
+// item order. The first failure stops the other items and is rethrown once all have ended (a
+// sibling stopped that way is not a failure of its own); OperationCancelled when `stop` fires.
+// No item is left running when it returns or throws.
+template <class Item, class Op>
+auto runTogether(WorkerPool& pool, const std::vector<Item>& items, Op& operation, std::stop_token stop)
+    -> std::vector<std::invoke_result_t<Op&, const Item&, std::stop_token>>
+{
+    using T = std::invoke_result_t<Op&, const Item&, std::stop_token>;
+    std::stop_source batchStop;
+    std::stop_callback forward(stop, [&] { batchStop.request_stop(); });
+    std::mutex failureMutex;
+    std::exception_ptr firstFailure;
+    std::vector<Future<T>> running;
+    running.reserve(items.size());
+    for (const Item& item : items) {
+        running.push_back(pool.submit([&, token = batchStop.get_token()]() -> T {
+            try {
+                return operation(item, token);
+            } catch (...) {
+                if (!token.stop_requested()) {
+                    std::lock_guard lock(failureMutex);
+                    if (!firstFailure)
+                        firstFailure = std::current_exception();
+                }
+                batchStop.request_stop();
+                throw;
+            }
+        }));
+    }
+    for (auto& f : running)
+        f.wait();
+    throwIfStopRequested(stop);
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
+    std::vector<T> values;
+    values.reserve(items.size());
+    for (auto& f : running)
+        values.push_back(f.get());
+    return values;
+}
+
 // Runs one operation over a list of codes a few at a time, pausing between batches, so the
 // outside services are not flooded. Items of a batch run concurrently on the worker pool;
 // the first failure stops the batch's other items and fails the whole call.
@@ -57,36 +99,11 @@ class RequestBatchScheduler {
                 pause_(delayMillis, stop);
             const std::size_t end = std::min(codes.size(), start + size);
 
-            std::stop_source batchStop;
-            std::stop_callback forward(stop, [&] { batchStop.request_stop(); });
-            std::mutex failureMutex;
-            std::exception_ptr firstFailure;
-            std::vector<Future<T>> running;
-            running.reserve(end - start);
-            for (std::size_t i = start; i < end; ++i) {
-                running.push_back(pool_.submit([&, i, token = batchStop.get_token()]() -> T {
-                    try {
-                        return operation(codes[i], token);
-                    } catch (...) {
-                        // A sibling stopped by the batch is not a failure of its own.
-                        if (!token.stop_requested()) {
-                            std::lock_guard lock(failureMutex);
-                            if (!firstFailure)
-                                firstFailure = std::current_exception();
-                        }
-                        batchStop.request_stop();
-                        throw;
-                    }
-                }));
-            }
-            // Every item of the batch ends before the batch is judged.
-            for (auto& f : running)
-                f.wait();
-            throwIfStopRequested(stop);
-            if (firstFailure)
-                std::rethrow_exception(firstFailure);
+            const std::vector<std::string> batch(codes.begin() + static_cast<std::ptrdiff_t>(start),
+                                                 codes.begin() + static_cast<std::ptrdiff_t>(end));
+            std::vector<T> values = runTogether(pool_, batch, operation, stop);
             for (std::size_t i = start; i < end; ++i)
-                result.emplace_back(codes[i], running[i - start].get());
+                result.emplace_back(codes[i], std::move(values[i - start]));
         }
         return result;
     }

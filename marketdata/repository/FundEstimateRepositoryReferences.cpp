@@ -1,5 +1,6 @@
 #include "core/common/DoubleText.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/infrastructure/RequestBatchScheduler.h"
 #include "marketdata/infrastructure/WorkerPool.h"
 #include "marketdata/model/FundType.h"
 #include "marketdata/repository/FundEstimateRepository.h"
@@ -9,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <set>
 #include <utility>
@@ -151,35 +151,17 @@ FundEstimateRepository::loadEstimatePages(std::int64_t today, bool forceRefresh,
         const std::int32_t last = std::min(lastPage, first + ESTIMATE_PAGE_BATCH_SIZE - 1);
 
         // The batch's pages load together; a failure that escapes one page stops the others.
-        std::stop_source batchStop;
-        std::stop_callback forward(stop, [&] { batchStop.request_stop(); });
-        std::mutex failureMutex;
-        std::exception_ptr firstFailure;
-        std::vector<infrastructure::Future<ParsedEstimatePage>> loads;
-        for (std::int32_t page = first; page <= last; ++page) {
-            loads.push_back(pool.submit([&, page, token = batchStop.get_token()]() -> ParsedEstimatePage {
-                try {
-                    return loadEstimatePage(page, forceRefresh, token);
-                } catch (...) {
-                    if (!token.stop_requested()) {
-                        std::lock_guard lock(failureMutex);
-                        if (!firstFailure)
-                            firstFailure = std::current_exception();
-                    }
-                    batchStop.request_stop();
-                    throw;
-                }
-            }));
-        }
-        // Every load of the batch ends before the batch is taken in.
-        for (auto& load : loads)
-            load.wait();
-        infrastructure::throwIfStopRequested(stop);
-        if (firstFailure)
-            std::rethrow_exception(firstFailure);
+        std::vector<std::int32_t> pages;
+        for (std::int32_t page = first; page <= last; ++page)
+            pages.push_back(page);
+        auto loadPage = [&](std::int32_t page, std::stop_token token) {
+            return loadEstimatePage(page, forceRefresh, token);
+        };
+        const std::vector<ParsedEstimatePage> loads = infrastructure::runTogether(pool, pages, loadPage, stop);
 
-        for (std::int32_t page = first; page <= last; ++page) {
-            const ParsedEstimatePage loaded = loads[static_cast<std::size_t>(page - first)].get();
+        for (std::size_t i = 0; i < loads.size(); ++i) {
+            const ParsedEstimatePage& loaded = loads[i];
+            const std::int32_t page = pages[i];
             if (!loaded.pageAvailable) {
                 walking = false;
                 break;

@@ -280,7 +280,7 @@ template <lkx::common::Record R> struct std::hash<R> {
 
 // Equality, text form and stream output (for test failure messages) from the field list.
 #define LKX_RECORD(Type)                                                                                               \
-    friend bool operator==(const Type& a, const Type& b)                                                               \
+    [[maybe_unused]] friend bool operator==(const Type& a, const Type& b)                                              \
     {                                                                                                                  \
         return ::lkx::common::recordEquals(a, b);                                                                      \
     }                                                                                                                  \
@@ -288,7 +288,7 @@ template <lkx::common::Record R> struct std::hash<R> {
     {                                                                                                                  \
         return ::lkx::common::recordText(*this);                                                                       \
     }                                                                                                                  \
-    friend std::ostream& operator<<(std::ostream& os, const Type& r)                                                   \
+    [[maybe_unused]] friend std::ostream& operator<<(std::ostream& os, const Type& r)                                  \
     {                                                                                                                  \
         return os << r.toString();                                                                                     \
     }

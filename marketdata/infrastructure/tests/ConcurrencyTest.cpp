@@ -198,8 +198,6 @@ TEST(RequestBatchScheduler, RunsBatchesInOrderWithPausesBetween)
     PauseLog log;
     WorkerPool pool(4);
     RequestBatchScheduler scheduler(log.pause(), pool);
-    std::mutex mutex;
-    std::vector<std::vector<std::string>> batches(1);
     std::atomic<int> running{0};
     std::atomic<int> peak{0};
     const std::vector<std::string> codes = {"1", "2", "3", "4", "5", "6", "7"};

@@ -79,7 +79,7 @@ TEST(DanjuanIdentity, UntrustworthyDetailsFailWithTheirTexts)
     };
     for (const auto& [name, context] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(failureOf([&] { identityFixture(name); }), context);
+        EXPECT_EQ(failureOf([&, &name = name] { identityFixture(name); }), context);
     }
     EXPECT_TRUE(failureOf([] { identityFixture("detail-bad-found-date.json"); }).starts_with("found_date 非法："));
 }
@@ -120,7 +120,7 @@ TEST(DanjuanNav, UntrustworthyPagesFailWithTheirTexts)
     };
     for (const auto& [name, context] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(failureOf([&] { navFixture(name); }), context);
+        EXPECT_EQ(failureOf([&, &name = name] { navFixture(name); }), context);
     }
     EXPECT_THROW(navFixture("nav-item-not-object.json"), common::JsonDecodeError);
 }

@@ -85,7 +85,7 @@ TEST(HkOverseasDirectory, UntrustworthyPagesFailWithTheirDetails)
     };
     for (const auto& [name, context] : cases) {
         SCOPED_TRACE(name);
-        expectParseFailure([&] { directoryFixture(name); }, context);
+        expectParseFailure([&, &name = name] { directoryFixture(name); }, context);
     }
     // A row that is not an object is the JSON reader's own type error.
     EXPECT_THROW(directoryFixture("directory-element-not-object.json"), common::JsonDecodeError);
@@ -138,7 +138,7 @@ TEST(HkOverseasNav, UntrustworthyRowsFailWithTheirDetails)
     };
     for (const auto& [name, context] : cases) {
         SCOPED_TRACE(name);
-        expectParseFailure([&] { navFixture(name); }, context);
+        expectParseFailure([&, &name = name] { navFixture(name); }, context);
     }
     EXPECT_THROW(navFixture("nav-element-not-object.json"), common::JsonDecodeError);
 }

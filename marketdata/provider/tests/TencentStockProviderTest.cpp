@@ -62,7 +62,9 @@ TEST(TencentStockQuoteParse, UnusablePayloadsFail)
         {"sh601988", "腾讯 响应格式异常: 1.688999"},
     };
     for (const auto& [symbol, context] : cases)
-        EXPECT_EQ(parseFailure([&] { parseLine("tencent_quotes_broken.txt", symbol, "1.688999"); }), context) << symbol;
+        EXPECT_EQ(parseFailure([&, &symbol = symbol] { parseLine("tencent_quotes_broken.txt", symbol, "1.688999"); }),
+                  context)
+            << symbol;
 }
 
 TEST(TencentStockQuoteParse, ZeroPreviousCloseAndShortTimeLeaveFiguresOut)

@@ -1,5 +1,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 
+#include "core/common/Text.h"
+
 #include "core/common/DoubleText.h"
 
 #include <algorithm>
@@ -43,17 +45,6 @@ std::string upper(std::string_view text)
     return out;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return text;
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
 
 } // namespace
 
@@ -381,8 +372,8 @@ std::string MarketDataConfig::tencentMinute(std::string_view symbol) const
 
 std::string MarketDataConfig::delayURL(std::string_view url) const
 {
-    std::string out = replaceAll(std::string(url), settings_.hosts.liveQuote, settings_.hosts.delayedQuote);
-    return replaceAll(std::move(out), settings_.hosts.quoteHistory, settings_.hosts.delayedQuote);
+    std::string out = common::replaceAll(std::string(url), settings_.hosts.liveQuote, settings_.hosts.delayedQuote);
+    return common::replaceAll(std::move(out), settings_.hosts.quoteHistory, settings_.hosts.delayedQuote);
 }
 
 std::vector<std::string> MarketDataConfig::indexSecidCandidates(const std::optional<std::string>& exchange,

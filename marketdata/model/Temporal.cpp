@@ -3,6 +3,7 @@
 #include "core/common/Json.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 #include <date/tz.h>
 
@@ -68,20 +69,6 @@ bool isIsoDay(std::int64_t epochDay)
     return epochDay >= kFirstIsoDay && epochDay <= kLastIsoDay;
 }
 
-// Reads exactly `n` ASCII digits at `pos`.
-std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n)
-{
-    if (pos + n > s.size())
-        return std::nullopt;
-    int v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
-}
-
 void appendPadded(std::string& out, std::int64_t value, int width)
 {
     std::string text = common::formatInt(value);
@@ -123,9 +110,9 @@ std::optional<LocalDate> LocalDate::parse(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
-    const auto y = digits(text, 0, 4);
-    const auto m = digits(text, 5, 2);
-    const auto d = digits(text, 8, 2);
+    const auto y = common::fixedDigits(text, 0, 4);
+    const auto m = common::fixedDigits(text, 5, 2);
+    const auto d = common::fixedDigits(text, 8, 2);
     if (!y || !m || !d)
         return std::nullopt;
     return of(*y, *m, *d);
@@ -211,9 +198,9 @@ std::optional<Instant> Instant::parse(std::string_view text)
     if (text.size() < 20 || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     const auto date = LocalDate::parse(text.substr(0, 10));
-    const auto hour = digits(text, 11, 2);
-    const auto minute = digits(text, 14, 2);
-    const auto second = digits(text, 17, 2);
+    const auto hour = common::fixedDigits(text, 11, 2);
+    const auto minute = common::fixedDigits(text, 14, 2);
+    const auto second = common::fixedDigits(text, 17, 2);
     if (!date || !hour || !minute || !second || *hour > 23 || *minute > 59 || *second > 59)
         return std::nullopt;
 
@@ -236,8 +223,8 @@ std::optional<Instant> Instant::parse(std::string_view text)
     if (zone != "Z") {
         if (zone.size() != 6 || (zone[0] != '+' && zone[0] != '-') || zone[3] != ':')
             return std::nullopt;
-        const auto oh = digits(zone, 1, 2);
-        const auto om = digits(zone, 4, 2);
+        const auto oh = common::fixedDigits(zone, 1, 2);
+        const auto om = common::fixedDigits(zone, 4, 2);
         if (!oh || !om || *oh > 18 || *om > 59 || (*oh == 18 && *om != 0))
             return std::nullopt;
         offsetSeconds = (*oh * 3600 + *om * 60) * (zone[0] == '-' ? -1 : 1);

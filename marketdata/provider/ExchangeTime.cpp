@@ -1,5 +1,7 @@
 #include "marketdata/provider/ExchangeTime.h"
 
+#include "core/common/Text.h"
+
 #include <date/tz.h>
 
 #include <chrono>
@@ -19,19 +21,6 @@ const date::time_zone* zoneNamed(std::string_view name)
     } catch (const std::exception&) {
         return nullptr;
     }
-}
-
-std::optional<int> digitsAt(std::string_view s, std::size_t pos, std::size_t n)
-{
-    if (pos + n > s.size())
-        return std::nullopt;
-    int v = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (s[i] < '0' || s[i] > '9')
-            return std::nullopt;
-        v = v * 10 + (s[i] - '0');
-    }
-    return v;
 }
 
 std::optional<Instant> toInstant(const LocalDate& day, std::int64_t secondOfDay, std::int32_t nanos,
@@ -86,11 +75,11 @@ std::optional<Instant> ExchangeTime::parseIsoLocal(std::string_view text, std::s
     // yyyy-MM-ddTHH:mm[:ss[.f]]
     if (text.size() < 16 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':')
         return std::nullopt;
-    const auto year = digitsAt(text, 0, 4);
-    const auto month = digitsAt(text, 5, 2);
-    const auto dayOfMonth = digitsAt(text, 8, 2);
-    const auto hour = digitsAt(text, 11, 2);
-    const auto minute = digitsAt(text, 14, 2);
+    const auto year = common::fixedDigits(text, 0, 4);
+    const auto month = common::fixedDigits(text, 5, 2);
+    const auto dayOfMonth = common::fixedDigits(text, 8, 2);
+    const auto hour = common::fixedDigits(text, 11, 2);
+    const auto minute = common::fixedDigits(text, 14, 2);
     if (!year || !month || !dayOfMonth || !hour || !minute)
         return std::nullopt;
     int second = 0;
@@ -99,7 +88,7 @@ std::optional<Instant> ExchangeTime::parseIsoLocal(std::string_view text, std::s
     if (pos < text.size()) {
         if (text[pos] != ':')
             return std::nullopt;
-        const auto s = digitsAt(text, pos + 1, 2);
+        const auto s = common::fixedDigits(text, pos + 1, 2);
         if (!s)
             return std::nullopt;
         second = *s;
@@ -110,7 +99,7 @@ std::optional<Instant> ExchangeTime::parseIsoLocal(std::string_view text, std::s
             const std::size_t fractionDigits = text.size() - pos - 1;
             if (fractionDigits < 1 || fractionDigits > 9)
                 return std::nullopt;
-            const auto f = digitsAt(text, pos + 1, fractionDigits);
+            const auto f = common::fixedDigits(text, pos + 1, fractionDigits);
             if (!f)
                 return std::nullopt;
             nanos = *f;

@@ -64,18 +64,6 @@ std::optional<std::string> normalizedText(const std::optional<std::string>& text
     return t;
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return text;
-    std::size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-    return text;
-}
-
 std::string cleanCellText(std::string_view html)
 {
     static const infrastructure::Regex tag("<[^>]+>");

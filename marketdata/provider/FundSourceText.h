@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Text.h"
 #include "marketdata/model/Temporal.h"
 
 #include <cstdint>
@@ -25,7 +26,7 @@ std::string trim(std::string_view text);
 // None stays none; otherwise trimmed, and none when that leaves "" or "--".
 std::optional<std::string> normalizedText(const std::optional<std::string>& text);
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to);
+using common::replaceAll;
 
 // Every tag removed, the four entities "&nbsp;" "&amp;" "&lt;" "&gt;" decoded in that order (so
 // "&amp;lt;" becomes "<"), then trimmed.

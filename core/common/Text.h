@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lkx::common {
+
+// Every occurrence of `from` replaced by `to`, left to right; an empty `from` changes nothing.
+std::string replaceAll(std::string text, std::string_view from, std::string_view to);
+
+// The value of exactly `count` ASCII digits at `pos`; nothing when the text is shorter or any of
+// them is not a digit. `count` stays small enough for an int (at most 9).
+std::optional<int> fixedDigits(std::string_view text, std::size_t pos, std::size_t count);
+
+} // namespace lkx::common

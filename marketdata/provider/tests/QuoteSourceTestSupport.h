@@ -4,6 +4,7 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/provider/QuotePayload.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,16 @@ inline std::string fixture(const std::string& name)
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The line of a fixture's quote list that carries `symbol`.
+inline std::string fixtureLine(const std::string& name, const std::string& symbol)
+{
+    const std::string text = fixture(name);
+    const auto line = findSymbolLine(text, symbol);
+    if (!line)
+        throw std::runtime_error("fixture has no line for " + symbol);
+    return std::string(*line);
 }
 
 // UTF-8 text as the portals send it.

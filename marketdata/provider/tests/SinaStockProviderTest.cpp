@@ -16,11 +16,7 @@ using quotetest::parseFailure;
 
 StockQuote parseLine(const std::string& file, const std::string& symbol, const std::string& secid)
 {
-    const std::string text = fixture(file);
-    const auto line = findSymbolLine(text, symbol);
-    if (!line)
-        throw std::runtime_error("fixture has no line for " + symbol);
-    return SinaStockProvider::parse(*line, secid);
+    return SinaStockProvider::parse(quotetest::fixtureLine(file, symbol), secid);
 }
 
 TEST(SinaStockQuoteParse, AShareLayout)

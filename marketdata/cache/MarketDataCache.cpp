@@ -1,17 +1,13 @@
 #include "marketdata/cache/MarketDataCache.h"
 
-#include <chrono>
+#include "core/common/Clock.h"
 
 namespace lkx::marketdata::cache {
 
 MarketDataCache::MarketDataCache(Clock nowEpochMillis) : clock_(std::move(nowEpochMillis))
 {
     if (!clock_) {
-        clock_ = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
+        clock_ = common::systemEpochMillis;
     }
 }
 

@@ -1,12 +1,12 @@
 #include "marketdata/config/MarketDataConfig.h"
 
+#include "core/common/Clock.h"
 #include "core/common/Text.h"
 
 #include "core/common/DoubleText.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 
 namespace lkx::marketdata::config {
 namespace {
@@ -31,12 +31,6 @@ std::string number(std::int64_t value)
     return common::formatInt(value);
 }
 
-std::int64_t systemNowEpochMillis()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string upper(std::string_view text)
 {
     std::string out(text);
@@ -45,11 +39,10 @@ std::string upper(std::string_view text)
     return out;
 }
 
-
 } // namespace
 
 MarketDataConfig::MarketDataConfig(MarketDataSettings settings, Clock nowEpochMillis)
-    : settings_(std::move(settings)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemNowEpochMillis))
+    : settings_(std::move(settings)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis))
 {
 }
 

@@ -1,8 +1,8 @@
 #include "marketdata/funddividend/FundDividendRepository.h"
 
+#include "core/common/Clock.h"
 #include "core/marketdata/UnicodeText.h"
 
-#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -77,11 +77,7 @@ FundDividendRepository::FundDividendRepository(std::shared_ptr<cache::MarketData
       fileStore_(std::move(fileStore))
 {
     if (!now_) {
-        now_ = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
+        now_ = common::systemEpochMillis;
     }
     if (fileStore_)
         disk_.emplace(*fileStore_, now_);

@@ -1,11 +1,10 @@
 #include "marketdata/provider/EastMoneyFundAssetProfileProvider.h"
 
+#include "core/common/Clock.h"
 #include "core/common/DoubleText.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/model/MarketDataJson.h"
-
-#include <chrono>
 
 namespace lkx::marketdata::provider {
 
@@ -14,11 +13,7 @@ EastMoneyFundAssetProfileProvider::EastMoneyFundAssetProfileProvider(
     : transport_(std::move(transport)), config_(std::move(config)), now_(std::move(nowEpochMillis))
 {
     if (!now_) {
-        now_ = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
+        now_ = common::systemEpochMillis;
     }
 }
 

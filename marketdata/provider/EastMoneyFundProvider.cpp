@@ -1,11 +1,12 @@
 #include "marketdata/provider/EastMoneyFundProvider.h"
 
+#include "core/common/Clock.h"
+
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/MarketDataJson.h"
 #include "marketdata/provider/FundSourceText.h"
 
-#include <chrono>
 #include <vector>
 
 namespace lkx::marketdata::provider {
@@ -153,12 +154,6 @@ std::optional<std::string_view> lastCapture(std::string_view text, const Regex& 
     return last;
 }
 
-std::int64_t nowEpochMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 EastMoneyFundProvider::EastMoneyFundProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
@@ -183,7 +178,7 @@ PurchaseFeeReference EastMoneyFundProvider::fetchPurchaseFeeReference(const std:
                                                                       std::stop_token stop) const
 {
     const std::string body = transport_->getText(config_.fundLatestNav(code), {}, stop);
-    return parsePurchaseFeeReference(code, body, nowEpochMillis());
+    return parsePurchaseFeeReference(code, body, common::systemEpochMillis());
 }
 
 FundLatestNavParsed EastMoneyFundProvider::parseLatestQuote(const std::string& code, std::string_view body)

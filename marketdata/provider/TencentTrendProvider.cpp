@@ -1,5 +1,6 @@
 #include "marketdata/provider/TencentTrendProvider.h"
 
+#include "core/common/Clock.h"
 #include "core/common/DoubleText.h"
 #include "core/common/Json.h"
 #include "marketdata/error/MarketDataError.h"
@@ -10,7 +11,6 @@
 #include "marketdata/provider/QuotePayload.h"
 #include "marketdata/time/TradingSessionClock.h"
 
-#include <chrono>
 #include <map>
 #include <new>
 #include <utility>
@@ -183,19 +183,13 @@ std::string_view periodKey(TrendPeriod period)
     }
 }
 
-std::int64_t systemNowMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 TencentTrendProvider::TencentTrendProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
                                            std::shared_ptr<const config::MarketDataConfig> config, Clock nowMillis,
                                            OffDayPredicate isOffDay)
     : transport_(std::move(transport)), config_(std::move(config)),
-      nowMillis_(nowMillis ? std::move(nowMillis) : Clock(systemNowMillis)),
+      nowMillis_(nowMillis ? std::move(nowMillis) : Clock(common::systemEpochMillis)),
       isOffDay_(isOffDay ? std::move(isOffDay) : OffDayPredicate(time::TradingSessionClock::noOffDays))
 {
 }

@@ -1,11 +1,12 @@
 #include "marketdata/repository/FundAssetProfileRepository.h"
 
+#include "core/common/Clock.h"
+
 #include "marketdata/cache/JsonFiles.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -25,12 +26,6 @@ std::string failureKey(const std::string& code)
     return "asset-class-fail-" + code;
 }
 
-std::int64_t systemNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 FundAssetProfileRepository::FundAssetProfileRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
@@ -40,7 +35,7 @@ FundAssetProfileRepository::FundAssetProfileRepository(std::shared_ptr<infrastru
                                                        Clock nowEpochMillis, Delay delay,
                                                        config::MarketDataConfig config)
     : fundDataRepository_(std::move(fundDataRepository)), cache_(std::move(cache)),
-      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemNowMs)),
+      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)),
       assetProfileProvider_(std::move(transport), std::move(config), now_), fileStore_(std::move(fileStore)),
       batchScheduler_(delay ? std::move(delay) : Delay(infrastructure::RequestBatchScheduler::sleepPause))
 {

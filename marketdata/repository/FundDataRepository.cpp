@@ -1,5 +1,7 @@
 #include "marketdata/repository/FundDataRepository.h"
 
+#include "core/common/Clock.h"
+
 #include <cmath>
 
 #include "core/common/Days.h"
@@ -10,7 +12,6 @@
 
 #include <date/date.h>
 
-#include <chrono>
 #include <new>
 #include <random>
 
@@ -36,12 +37,6 @@ std::string quoteFailureKey(const std::string& key)
 std::string hkQuoteKey(const std::string& code)
 {
     return "hk-quote-" + code;
-}
-
-std::int64_t systemMillis()
-{
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
 FundQuoteFetchResult failedResult(std::int64_t now, std::optional<std::string> errorCode)
@@ -103,7 +98,7 @@ FundDataRepository::FundDataRepository(std::shared_ptr<infrastructure::HttpTrans
                                        std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis,
                                        config::MarketDataConfig config)
 {
-    Clock clock = nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemMillis);
+    Clock clock = nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis);
     // The overseas provider's own "today" only dates directory requests; keep it on the market's day.
     provider::EastMoneyHkFundProvider::Today today = [clock] {
         return model::LocalDate::ofEpochDay(common::chinaEpochDay(clock()));

@@ -1,11 +1,11 @@
 #include "marketdata/repository/FundEstimateRepository.h"
 
+#include "core/common/Clock.h"
 #include "core/common/Days.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/TextDecoder.h"
 
-#include <chrono>
 #include <cmath>
 #include <exception>
 #include <new>
@@ -53,11 +53,7 @@ FundEstimateRepository::FundEstimateRepository(std::shared_ptr<infrastructure::H
       estimatePageProvider_(transport, infrastructure::createPlatformTextDecoder(), config)
 {
     if (!now_) {
-        now_ = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
+        now_ = common::systemEpochMillis;
     }
 }
 

@@ -1,11 +1,11 @@
 #include "marketdata/repository/FundFeeRepository.h"
 
+#include "core/common/Clock.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/cache/JsonFiles.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
-#include <chrono>
 #include <exception>
 #include <new>
 
@@ -25,19 +25,13 @@ std::string failureKey(const std::string& code)
     return "fee-fail-" + code;
 }
 
-std::int64_t systemNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 FundFeeRepository::FundFeeRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
                                      std::shared_ptr<cache::MarketDataCache> cache,
                                      std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis,
                                      config::MarketDataConfig config)
-    : cache_(std::move(cache)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemNowMs)),
+    : cache_(std::move(cache)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)),
       scheduleProvider_(transport, config), fundProvider_(transport, config), fileStore_(std::move(fileStore))
 {
     if (fileStore_)

@@ -1,12 +1,12 @@
 #include "marketdata/repository/FundNavHistoryRepository.h"
 
+#include "core/common/Clock.h"
 #include "core/common/Days.h"
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <limits>
 #include <new>
@@ -18,12 +18,6 @@ using model::LocalDate;
 using model::NavAnchorStatus;
 using model::NavHistorySource;
 using model::NavPoint;
-
-std::int64_t systemNowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 std::string rangeKey(std::string_view prefix, const std::string& code, const std::optional<LocalDate>& from,
                      const std::optional<LocalDate>& to)
@@ -63,7 +57,7 @@ FundNavHistoryRepository::FundNavHistoryRepository(std::shared_ptr<infrastructur
                                                    std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
                                                    Clock nowEpochMillis, config::MarketDataConfig config)
     : fundDataRepository_(std::move(fundDataRepository)), hkCapabilityRepository_(std::move(hkCapabilityRepository)),
-      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(systemNowMs)), ranges_(std::move(cache)),
+      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)), ranges_(std::move(cache)),
       navHistoryProvider_(transport, config),
       overseasProvider_(transport, config,
                         [clock = now_] { return LocalDate::ofEpochDay(common::chinaEpochDay(clock())); }),

@@ -1,5 +1,6 @@
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
+#include "core/common/Clock.h"
 #include "core/common/Days.h"
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "marketdata/cache/HkFundCapabilityDiskCache.h"
@@ -11,7 +12,6 @@
 #include "marketdata/provider/EastMoneyHkFundProvider.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -180,7 +180,7 @@ struct HkFundCapabilityRepository::State {
     State(std::shared_ptr<infrastructure::HttpTransport> transport_, std::shared_ptr<cache::MarketDataCache> cache_,
           std::shared_ptr<infrastructure::FileStore> fileStore_, Clock now_, config::MarketDataConfig config)
         : transport(std::move(transport_)), cache(std::move(cache_)), fileStore(std::move(fileStore_)),
-          now(now_ ? std::move(now_) : systemClock()),
+          now(now_ ? std::move(now_) : Clock(common::systemEpochMillis)),
           overseas(transport, config,
                    // The directory's date window follows the mainland calendar, whatever the machine's zone.
                    [clock = now] { return model::LocalDate::ofEpochDay(common::chinaEpochDay(clock())); }),
@@ -188,15 +188,6 @@ struct HkFundCapabilityRepository::State {
     {
         if (fileStore)
             disk.emplace(*fileStore, now);
-    }
-
-    static Clock systemClock()
-    {
-        return [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                .count();
-        };
     }
 
     HkFundCapabilityResult capability(const std::string& code, bool forceRefresh, std::stop_token stop);

@@ -2,6 +2,7 @@
 
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
+#include "marketdata/infrastructure/tests/Fixture.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
 
 #include <httplib.h>
@@ -19,15 +20,7 @@
 // A loopback fund archive serving dividend pages, for the dividend tests.
 namespace lkx::marketdata::funddividend::testing {
 
-inline std::string fixture(const std::string& name)
-{
-    std::ifstream in(std::string(LKX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + name);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using infrastructure::testing::fixture;
 
 class DividendPageServer {
   public:

@@ -1,3 +1,4 @@
+#include "marketdata/infrastructure/tests/Fixture.h"
 #include "marketdata/model/CacheFileName.h"
 #include "marketdata/model/FundAssetProfile.h"
 #include "marketdata/model/FundDetail.h"
@@ -19,13 +20,7 @@ using namespace lkx::marketdata::model;
 
 namespace {
 
-std::string fixture(const char* name)
-{
-    std::ifstream in(std::string(LKX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using lkx::marketdata::infrastructure::testing::fixture;
 
 constexpr JsonReadOptions kCacheReader{.ignoreUnknownKeys = true};
 

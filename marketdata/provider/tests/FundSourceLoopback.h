@@ -2,6 +2,7 @@
 
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
+#include "marketdata/infrastructure/tests/Fixture.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
 
 #include <httplib.h>
@@ -20,15 +21,7 @@
 // points at it, each path answers what the test set, and every request is recorded.
 namespace lkx::marketdata::provider::sourcetest {
 
-inline std::string fixture(const std::string& relativePath)
-{
-    std::ifstream in(std::string(LKX_TEST_DATA_DIR) + "/" + relativePath, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + relativePath);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using infrastructure::testing::fixture;
 
 struct SeenRequest {
     std::string path;

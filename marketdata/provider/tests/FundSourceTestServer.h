@@ -2,6 +2,7 @@
 
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
+#include "marketdata/infrastructure/tests/Fixture.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,7 @@
 
 namespace lkx::marketdata::provider::testing {
 
-// A fixture file of tests/data, read as raw bytes.
-inline std::string fixture(const std::string& relativePath)
-{
-    std::ifstream in(std::string(LKX_TEST_DATA_DIR) + "/" + relativePath, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + relativePath);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using infrastructure::testing::fixture;
 
 struct CannedAnswer {
     std::string body{};

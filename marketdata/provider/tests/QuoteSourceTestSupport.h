@@ -3,6 +3,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
+#include "marketdata/infrastructure/tests/Fixture.h"
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
 #include "marketdata/provider/QuotePayload.h"
 
@@ -20,15 +21,7 @@
 
 namespace lkx::marketdata::provider::quotetest {
 
-inline std::string fixture(const std::string& name)
-{
-    std::ifstream in(std::string(LKX_TEST_DATA_DIR) + "/" + name, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("missing fixture " + name);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using infrastructure::testing::fixture;
 
 // The line of a fixture's quote list that carries `symbol`.
 inline std::string fixtureLine(const std::string& name, const std::string& symbol)

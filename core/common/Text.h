@@ -14,4 +14,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 // them is not a digit. `count` stays small enough for an int (at most 9).
 std::optional<int> fixedDigits(std::string_view text, std::size_t pos, std::size_t count);
 
+// Orders UTF-8 texts by their UTF-16 code units, the order the host platform sorts ids and names in
+// (a supplementary character sorts before U+E000..U+FFFF). A malformed byte stands for itself.
+bool utf16Less(std::string_view a, std::string_view b);
+
 } // namespace lkx::common

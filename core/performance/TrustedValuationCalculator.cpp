@@ -1,5 +1,6 @@
 #include "core/performance/TrustedValuationCalculator.h"
 
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/performance/TrustedValuationValidator.h"
 
@@ -26,66 +27,6 @@ std::optional<double> rate(double numerator, double denominator)
     return std::nullopt;
 }
 
-// Next UTF-16 code unit of UTF-8 text; a supplementary character yields its two surrogates in
-// turn. A malformed byte stands for itself.
-class Utf16Units {
-  public:
-    explicit Utf16Units(std::string_view text) : text_(text) {}
-
-    bool done() const { return pending_ == 0 && pos_ >= text_.size(); }
-
-    char32_t next()
-    {
-        if (pending_ != 0) {
-            const char32_t unit = pending_;
-            pending_ = 0;
-            return unit;
-        }
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text_[i]); };
-        const auto continuation = [&](std::size_t i) { return i < text_.size() && (byte(i) & 0xC0) == 0x80; };
-        const unsigned char lead = byte(pos_);
-        char32_t cp = lead;
-        std::size_t length = 1;
-        if (lead >= 0xC2 && lead < 0xE0 && continuation(pos_ + 1)) {
-            cp = (char32_t(lead & 0x1F) << 6) | (byte(pos_ + 1) & 0x3F);
-            length = 2;
-        } else if (lead >= 0xE0 && lead < 0xF0 && continuation(pos_ + 1) && continuation(pos_ + 2)) {
-            cp = (char32_t(lead & 0x0F) << 12) | (char32_t(byte(pos_ + 1) & 0x3F) << 6) | (byte(pos_ + 2) & 0x3F);
-            length = 3;
-        } else if (lead >= 0xF0 && lead < 0xF5 && continuation(pos_ + 1) && continuation(pos_ + 2) &&
-                   continuation(pos_ + 3)) {
-            cp = (char32_t(lead & 0x07) << 18) | (char32_t(byte(pos_ + 1) & 0x3F) << 12) |
-                 (char32_t(byte(pos_ + 2) & 0x3F) << 6) | (byte(pos_ + 3) & 0x3F);
-            length = 4;
-        }
-        pos_ += length;
-        if (cp < 0x10000)
-            return cp;
-        cp -= 0x10000;
-        pending_ = 0xDC00 + (cp & 0x3FF);
-        return 0xD800 + (cp >> 10);
-    }
-
-  private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    char32_t pending_ = 0;
-};
-
-// Ids order by their UTF-16 code units, as the host orders its strings.
-bool utf16Less(std::string_view a, std::string_view b)
-{
-    Utf16Units ua(a);
-    Utf16Units ub(b);
-    while (!ua.done() && !ub.done()) {
-        const char32_t x = ua.next();
-        const char32_t y = ub.next();
-        if (x != y)
-            return x < y;
-    }
-    return ua.done() && !ub.done();
-}
-
 void sortByDisplayProfit(std::vector<TrustedValuationRow>& rows)
 {
     std::stable_sort(rows.begin(), rows.end(), [](const TrustedValuationRow& a, const TrustedValuationRow& b) {
@@ -93,7 +34,7 @@ void sortByDisplayProfit(std::vector<TrustedValuationRow>& rows)
         const double mb = std::fabs(b.displayProfit.value_or(0.0));
         if (ma != mb)
             return ma > mb;
-        return utf16Less(a.holdingId, b.holdingId);
+        return common::utf16Less(a.holdingId, b.holdingId);
     });
 }
 
@@ -342,7 +283,7 @@ TrustedValuationResult TrustedValuationCalculator::calculate(const TrustedValuat
     sortByDisplayProfit(r.contributionRows);
     sortByDisplayProfit(r.referenceRows);
     std::stable_sort(r.excludedRows.begin(), r.excludedRows.end(),
-                     [](const auto& a, const auto& b) { return utf16Less(a.holdingId, b.holdingId); });
+                     [](const auto& a, const auto& b) { return common::utf16Less(a.holdingId, b.holdingId); });
     for (const auto& [day, count] : dateCounts)
         r.valuationDateGroups.push_back({.dataEpochDay = day, .count = count});
     return r;

@@ -81,6 +81,9 @@ std::string FifoAllocationCoding::encode(const std::vector<FifoAllocationCodable
 
 std::vector<FifoAllocationCodable> FifoAllocationCoding::decode(std::string_view text)
 {
+    // Most facts have no allocations; their list needs no parser.
+    if (text == "[]")
+        return {};
     const Json array = Json::parse(text.begin(), text.end());
     if (!array.is_array())
         throw std::runtime_error("FIFO allocations are not a list");
@@ -107,6 +110,8 @@ std::string StringListColumn::encode(const std::vector<std::string>& list)
 
 std::vector<std::string> StringListColumn::decode(std::string_view text)
 {
+    if (text == "[]")
+        return {};
     const Json array = Json::parse(text.begin(), text.end());
     if (!array.is_array())
         throw std::runtime_error("not a list");

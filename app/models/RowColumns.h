@@ -159,10 +159,10 @@ template <class R> int bindFields(SqliteStatement& stmt, const R& row, int first
     return index;
 }
 
-// Reads a row selected with selectColumns<R>(); throws RowDecodeError for a row it cannot read.
-template <class R> R readRow(const SqliteStatement& stmt)
+// Reads a row selected with selectColumns<R>() into `row`; throws RowDecodeError for a row it
+// cannot read.
+template <class R> void readRowInto(const SqliteStatement& stmt, R& row)
 {
-    R row{};
     int column = 0;
     if constexpr (KeylessRow<R>)
         row.storeId = stmt.columnInt(column++);
@@ -186,6 +186,12 @@ template <class R> R readRow(const SqliteStatement& stmt)
                 ...);
         },
         R::fields());
+}
+
+template <class R> R readRow(const SqliteStatement& stmt)
+{
+    R row{};
+    readRowInto(stmt, row);
     return row;
 }
 

@@ -106,9 +106,12 @@ template <class R> std::vector<R> RowReader::fetch(const RowQuery& query)
         StatementUse use(stmt);
         bindParams(stmt, query.params);
         while (stmt.step()) {
+            // Filled in place: rows of forty fields are costly to move around by the ten thousand.
+            R& row = rows.emplace_back();
             try {
-                rows.push_back(readRow<R>(stmt));
+                readRowInto(stmt, row);
             } catch (const RowDecodeError& e) {
+                rows.pop_back();
                 ++skippedRows_;
                 storeLogLine("跳过无法读取的记录 " + std::string(tableName<R>()) + " " + stmt.columnText(0) + "：" +
                              e.what());

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace larkspur::models;
 using namespace larkspur::models::testing;
 
@@ -518,4 +520,39 @@ TEST(StoreContext, ValuesAreBoundNotSplicedIntoSql)
     context.insert(w);
     context.save();
     EXPECT_EQ(context.fetchOne<Wallet>({.where = "name = ?", .params = {w.name}}), w);
+}
+
+TEST(StoreContext, ClosingWithoutSaveKeepsNothingPending)
+{
+    TempDir dir;
+    {
+        StoreContext context(dir.store());
+        auto w = wallet(1);
+        context.insert(w);
+    }
+    StoreContext reopened(dir.store());
+    EXPECT_EQ(reopened.count<Wallet>(), 0);
+}
+
+// A worker's reader is not held up by the GUI thread's pending writes and sees the last save.
+TEST(StoreContext, AReaderOnAnotherThreadReadsWhileWritesArePending)
+{
+    TempDir dir;
+    StoreContext context(dir.store());
+    for (int n = 1; n <= 3; ++n) {
+        auto w = wallet(n);
+        context.insert(w);
+    }
+    context.save();
+    auto pending = wallet(4);
+    context.insert(pending);
+
+    std::int64_t seen = -1;
+    std::thread worker([&] {
+        StoreReader reader(dir.store());
+        seen = reader.count<Wallet>();
+    });
+    worker.join();
+    EXPECT_EQ(seen, 3);
+    context.save();
 }

@@ -218,36 +218,34 @@ TYPED_TEST_SUITE(StoredClassRoundTrip, AllStoredClasses, ClassName);
 TYPED_TEST(StoredClassRoundTrip, RowsReadBackEqualAfterReopen)
 {
     using R = TypeParam;
+    TempDir dir;
+    R full = Sample<R>::full();
+    R bare = Sample<R>::bare();
     {
-        TempDir dir;
-        R full = Sample<R>::full();
-        R bare = Sample<R>::bare();
-        {
-            StoreContext context(dir.store());
-            // Holdings need their owners; the owners are saved in the same transaction.
-            if constexpr (std::is_same_v<R, Fund> || std::is_same_v<R, Stock>) {
-                auto w = wallet(1);
-                context.insert(w);
-            }
-            if constexpr (std::is_same_v<R, Alert>) {
-                auto w = wallet(1);
-                auto f = fund(11, 1);
-                context.insert(w);
-                context.insert(f);
-            }
-            context.insert(full);
-            context.insert(bare);
-            context.save();
+        StoreContext context(dir.store());
+        // Holdings need their owners; the owners are saved in the same transaction.
+        if constexpr (std::is_same_v<R, Fund> || std::is_same_v<R, Stock>) {
+            auto w = wallet(1);
+            context.insert(w);
         }
-        StoreContext reopened(dir.store());
-        const auto rows = reopened.template fetch<R>({.orderBy = KeylessRow<R> ? "storeId" : "id"});
-        ASSERT_EQ(rows.size(), 2u);
-        EXPECT_EQ(rows[0], full);
-        EXPECT_EQ(rows[1], bare);
-        if constexpr (KeylessRow<R>) {
-            EXPECT_EQ(rows[0].storeId, full.storeId);
-            EXPECT_NE(full.storeId, 0);
+        if constexpr (std::is_same_v<R, Alert>) {
+            auto w = wallet(1);
+            auto f = fund(11, 1);
+            context.insert(w);
+            context.insert(f);
         }
+        context.insert(full);
+        context.insert(bare);
+        context.save();
+    }
+    StoreContext reopened(dir.store());
+    const auto rows = reopened.template fetch<R>({.orderBy = KeylessRow<R> ? "storeId" : "id"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], full);
+    EXPECT_EQ(rows[1], bare);
+    if constexpr (KeylessRow<R>) {
+        EXPECT_EQ(rows[0].storeId, full.storeId);
+        EXPECT_NE(full.storeId, 0);
     }
 }
 

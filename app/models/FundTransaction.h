@@ -60,10 +60,11 @@ struct FundTransaction {
     static constexpr std::string_view kTypeName = "FundTransaction";
     static constexpr auto fields()
     {
-        using lkx::common::codecField;
         using lkx::common::field;
         using lkx::common::required;
         using R = FundTransaction;
+        // Required: every fact stores its list, an empty one included.
+        using FifoList = lkx::common::CodecField<R, std::vector<FifoAllocationCodable>, FifoListColumn>;
         return std::tuple{required("id", &R::id),
                           required("operationId", &R::operationId),
                           field("sourceDraftId", &R::sourceDraftId),
@@ -89,7 +90,7 @@ struct FundTransaction {
                           required("sharesSourceRaw", &R::sharesSourceRaw),
                           required("feeSourceRaw", &R::feeSourceRaw),
                           required("netProceedsSourceRaw", &R::netProceedsSourceRaw),
-                          codecField<FifoListColumn>("fifoAllocations", &R::fifoAllocations),
+                          FifoList{{"fifoAllocations", &R::fifoAllocations, true}},
                           field("realizedProfit", &R::realizedProfit),
                           field("recordDate", &R::recordDate),
                           field("cashDividendAmount", &R::cashDividendAmount),

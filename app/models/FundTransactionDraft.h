@@ -64,10 +64,11 @@ struct FundTransactionDraft {
     static constexpr std::string_view kTypeName = "FundTransactionDraft";
     static constexpr auto fields()
     {
-        using lkx::common::codecField;
         using lkx::common::field;
         using lkx::common::required;
         using R = FundTransactionDraft;
+        // Required: every fact stores its list, an empty one included.
+        using FifoList = lkx::common::CodecField<R, std::vector<FifoAllocationCodable>, FifoListColumn>;
         return std::tuple{required("id", &R::id),
                           required("operationId", &R::operationId),
                           required("walletId", &R::walletId),
@@ -93,7 +94,7 @@ struct FundTransactionDraft {
                           required("sharesSourceRaw", &R::sharesSourceRaw),
                           required("feeSourceRaw", &R::feeSourceRaw),
                           required("netProceedsSourceRaw", &R::netProceedsSourceRaw),
-                          codecField<FifoListColumn>("fifoAllocations", &R::fifoAllocations),
+                          FifoList{{"fifoAllocations", &R::fifoAllocations, true}},
                           field("realizedProfit", &R::realizedProfit),
                           required("reservedShares", &R::reservedShares),
                           field("cashDividendAmount", &R::cashDividendAmount),

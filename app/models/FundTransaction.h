@@ -1,0 +1,115 @@
+#pragma once
+
+#include "app/models/FifoAllocationCodable.h"
+#include "core/common/Record.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace larkspur::models {
+
+// The stored form of the core's confirmed fund transaction, field for field, with its FIFO
+// allocations as one coded list.
+struct FundTransaction {
+    std::string id{};
+    std::string operationId{};
+    std::optional<std::string> sourceDraftId{};
+    std::string walletId{};
+    std::string fundCode{};
+    std::optional<std::string> settlementAccountId{};
+    std::optional<std::string> fundId{};
+    std::string positionCycleId{};
+    std::string typeRaw{};
+    std::optional<std::int64_t> orderDate{};
+    std::optional<bool> before1500{};
+    std::optional<std::int64_t> navDate{};
+    std::optional<std::int64_t> confirmationDate{};
+    std::optional<double> confirmedNav{};
+    std::optional<double> referenceOfficialNav{};
+    std::optional<double> shares{};
+    std::optional<double> grossAmount{};
+    std::optional<double> grossRedemptionAmount{};
+    std::optional<double> netProceeds{};
+    std::optional<double> fee{};
+    std::optional<double> feeRate{};
+    std::string navSourceRaw{};
+    std::string sharesSourceRaw{};
+    std::string feeSourceRaw{};
+    std::string netProceedsSourceRaw{};
+    std::vector<FifoAllocationCodable> fifoAllocations{};
+    std::optional<double> realizedProfit{};
+    std::optional<std::int64_t> recordDate{};
+    std::optional<double> cashDividendAmount{};
+    std::optional<std::int64_t> exDividendDate{};
+    std::optional<std::int64_t> paymentDate{};
+    std::optional<double> perShareAmount{};
+    std::optional<double> addedShares{};
+    std::optional<double> dividendAmount{};
+    std::optional<double> reinvestNav{};
+    std::optional<std::string> supersedesTransactionId{};
+    std::optional<std::string> memo{};
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+    std::optional<std::int64_t> deletedAt{};
+    std::int64_t syncRevision = 0;
+    bool syncDirty = false;
+    std::optional<std::int64_t> lastSyncedAt{};
+
+    static constexpr std::string_view kTypeName = "FundTransaction";
+    static constexpr auto fields()
+    {
+        using lkx::common::field;
+        using lkx::common::required;
+        using R = FundTransaction;
+        // Required: every fact stores its list, an empty one included.
+        using FifoList = lkx::common::CodecField<R, std::vector<FifoAllocationCodable>, FifoListColumn>;
+        return std::tuple{required("id", &R::id),
+                          required("operationId", &R::operationId),
+                          field("sourceDraftId", &R::sourceDraftId),
+                          required("walletId", &R::walletId),
+                          required("fundCode", &R::fundCode),
+                          field("settlementAccountId", &R::settlementAccountId),
+                          field("fundId", &R::fundId),
+                          required("positionCycleId", &R::positionCycleId),
+                          required("typeRaw", &R::typeRaw),
+                          field("orderDate", &R::orderDate),
+                          field("before1500", &R::before1500),
+                          field("navDate", &R::navDate),
+                          field("confirmationDate", &R::confirmationDate),
+                          field("confirmedNav", &R::confirmedNav),
+                          field("referenceOfficialNav", &R::referenceOfficialNav),
+                          field("shares", &R::shares),
+                          field("grossAmount", &R::grossAmount),
+                          field("grossRedemptionAmount", &R::grossRedemptionAmount),
+                          field("netProceeds", &R::netProceeds),
+                          field("fee", &R::fee),
+                          field("feeRate", &R::feeRate),
+                          required("navSourceRaw", &R::navSourceRaw),
+                          required("sharesSourceRaw", &R::sharesSourceRaw),
+                          required("feeSourceRaw", &R::feeSourceRaw),
+                          required("netProceedsSourceRaw", &R::netProceedsSourceRaw),
+                          FifoList{{"fifoAllocations", &R::fifoAllocations, true}},
+                          field("realizedProfit", &R::realizedProfit),
+                          field("recordDate", &R::recordDate),
+                          field("cashDividendAmount", &R::cashDividendAmount),
+                          field("exDividendDate", &R::exDividendDate),
+                          field("paymentDate", &R::paymentDate),
+                          field("perShareAmount", &R::perShareAmount),
+                          field("addedShares", &R::addedShares),
+                          field("dividendAmount", &R::dividendAmount),
+                          field("reinvestNav", &R::reinvestNav),
+                          field("supersedesTransactionId", &R::supersedesTransactionId),
+                          field("memo", &R::memo),
+                          required("createdAt", &R::createdAt),
+                          required("updatedAt", &R::updatedAt),
+                          field("deletedAt", &R::deletedAt),
+                          required("syncRevision", &R::syncRevision),
+                          required("syncDirty", &R::syncDirty),
+                          field("lastSyncedAt", &R::lastSyncedAt)};
+    }
+    LKX_RECORD(FundTransaction)
+};
+
+} // namespace larkspur::models

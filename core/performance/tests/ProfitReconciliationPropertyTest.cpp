@@ -282,6 +282,10 @@ namespace {
 struct ListedHistory {
     using ListedFundInput = FundDailyProfitReport::ListedFundInput;
     ListedFundInput both{};
+    // What the over-the-counter trades cost beyond the NAV (fees, share rounding); the close-priced
+    // trades carry their price difference in the day's profit already.
+    double otcTradingCosts = 0.0;
+    int otcTrades = 0;
 
     struct Trade {
         std::int64_t day = 0;
@@ -333,6 +337,9 @@ struct ListedHistory {
         in.fundTransactions = otc.transactions;
         in.navDays = otc.navDays;
         in.navByDay = otc.navByDay;
+        for (const auto& [day, cost] : otc.tradingCostOn)
+            h.otcTradingCosts += cost;
+        h.otcTrades = otc.trades;
 
         double close = 2.0 + unit(rng);
         for (std::int64_t d = first; d < first + length; ++d) {
@@ -455,6 +462,12 @@ TEST(ProfitReconciliation, AListedFundInBothLedgersIsTheSumOfItsParts)
         EXPECT_NEAR(*whole.lifetimeProfit, *fundPart.lifetimeProfit + *stockPart.lifetimeProfit, 0.0101) << seed;
         EXPECT_EQ(whole.pricingKind, DailyProfitPricingKind::CLOSE);
         EXPECT_EQ(fundPart.instrumentId, "1.510300");
+
+        // Every cycle of either ledger starts inside the window, so the window's daily profits are
+        // the whole lifetime profit, less what the over-the-counter trades cost.
+        EXPECT_NEAR(whole.summary.knownProfit - h.otcTradingCosts, *whole.lifetimeProfit,
+                    0.012 * static_cast<double>(whole.rows.size()) + 0.01 * (h.otcTrades + 40))
+            << seed;
     }
 }
 

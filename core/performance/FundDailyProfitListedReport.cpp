@@ -335,6 +335,9 @@ Contribution ListedReportBuilder::stockBlock(const StockPositionCycle& cycle, co
     return projected;
 }
 
+// The over-the-counter part on the cash basis (its cash dividends added), the close-priced cycles
+// on the forward-adjusted basis of the closes, where a cash dividend is already inside the price
+// change: it is not added again.
 LifetimeOutcome ListedReportBuilder::listedLifetime() const
 {
     const LifetimeOutcome unknown{.profit = std::nullopt, .complete = false};

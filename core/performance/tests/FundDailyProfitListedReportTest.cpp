@@ -315,3 +315,27 @@ TEST(FundDailyProfitListedReport, OnlyFailuresOfTheLedgerDataStayInsideTheirCycl
     in.normalizeExecutionPrice = [](std::int64_t, double) -> std::optional<double> { throw std::bad_alloc(); };
     EXPECT_THROW(report.forListedFund(in), std::bad_alloc);
 }
+
+TEST(FundDailyProfitListedReport, AnAnchorBeforeTheWindowKeepsTheWindowStartAndStrayFactsAreIgnored)
+{
+    auto in = baseInput();
+    auto approx = stockCycle("a1", kSecid);
+    approx.openingType = LedgerOpeningType::EXISTING_HOLDING;
+    approx.openingShares = 100;
+    approx.openingCostPrice = 1.5;
+    approx.openingCostAmount = 150;
+    approx.approximationStartEpochDay = 95;
+    in.stockCycles = {approx};
+    in.leadingAnchorClose = 1.99;
+    // A fact naming no matched cycle, and a fund transaction of a cycle of another fund.
+    in.stockTransactions = {stockTrade("stray", "zzz", kSecid, StockTransactionType::BUY, 103, 10, 2.0)};
+    auto otherFund = listedBuy("x1", "c9", 103, 10, 1.0);
+    otherFund.fundCode = "159915";
+    in.fundTransactions = {otherFund};
+    const auto r = report.forListedFund(in);
+    ASSERT_EQ(r.rows.size(), 11u);
+    EXPECT_DOUBLE_EQ(*rowOf(r, 100)->todayProfit, 1.0); // 100 x (2.00 - 1.99)
+    EXPECT_TRUE(rowOf(r, 103)->relatedTransactionIds.empty());
+    EXPECT_EQ(r.approximation, (FundDailyProfitReport::Approximation{1, 95, true}));
+    EXPECT_EQ(r.lifetimeProfit, 60.0); // 100 x 2.10 - 150
+}

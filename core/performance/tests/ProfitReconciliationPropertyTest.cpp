@@ -33,9 +33,10 @@ double round4(double v)
 }
 
 // A random fund history priced at its NAV: cycles opened by a purchase, added to, partly and
-// fully sold (with fees), paid cash dividends, closed and reopened. Beside the ledger it keeps
-// what the holding was worth against its cost at the end of every NAV day, and the trading
-// costs (fees and share rounding) of every day, which a day's market profit does not contain.
+// fully sold (with fees), paid cash or reinvested dividends, closed and reopened. Beside the
+// ledger it keeps what the holding was worth against its cost at the end of every NAV day, and
+// the trading costs (fees and share rounding) of every day, which a day's market profit does not
+// contain.
 struct NavHistory {
     std::string fundCode = "000001";
     std::vector<std::int64_t> navDays{};
@@ -133,6 +134,20 @@ struct NavHistory {
                 t.fundCode = h.fundCode;
                 t.createdAt = sequence;
                 h.transactions.push_back(t);
+            } else if (action < 0.45) {
+                // A dividend reinvested at the ex-day NAV: more shares at no cost.
+                const double perShare = 0.01 + 0.04 * unit(rng);
+                nav = round4(std::max(0.3, nav - perShare));
+                const double amount = money(shares * perShare);
+                const double added = round4(amount / nav);
+                auto t = reinvest(newId("r"), h.cycles[*open].id, d, d, added, amount);
+                t.fundCode = h.fundCode;
+                t.reinvestNav = nav;
+                t.confirmationDate = d + 1;
+                t.createdAt = sequence;
+                h.transactions.push_back(t);
+                shares += added;
+                tradingCost += amount - added * nav;
             }
             if (sameDayReopen && !open && lastClose == d && h.cycles.size() < 4) {
                 auto c = cycle(newId("c"), h.fundCode);

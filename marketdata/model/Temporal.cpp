@@ -1,8 +1,8 @@
 #include "marketdata/model/Temporal.h"
 
-#include "core/common/Json.h"
-
+#include "core/common/Days.h"
 #include "core/common/DoubleText.h"
+#include "core/common/Json.h"
 #include "core/common/Text.h"
 
 #include <date/tz.h>
@@ -22,47 +22,9 @@ constexpr std::int64_t kSecondsPerDay = 86'400;
 constexpr std::int64_t kFirstIsoDay = -719'528;
 constexpr std::int64_t kLastIsoDay = 2'932'896;
 
-struct Civil {
-    std::int64_t year;
-    int month;
-    int day;
-};
-
-// Proleptic Gregorian conversions (H. Hinnant's civil-day algorithms) on 64-bit days, so that any
-// day value a caller holds converts without overflow inside the four-digit range and near it.
-constexpr std::int64_t daysFromCivil(std::int64_t y, int m, int d)
-{
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const std::int64_t yoe = y - era * 400;
-    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146'097 + doe - 719'468;
-}
-
-constexpr Civil civilFromDays(std::int64_t z)
-{
-    z += 719'468;
-    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-    const std::int64_t doe = z - era * 146'097;
-    const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::int64_t mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
-constexpr bool isLeap(std::int64_t y)
-{
-    return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0);
-}
-
-constexpr int daysInMonth(std::int64_t y, int m)
-{
-    constexpr std::array<int, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && isLeap(y) ? 29 : days[static_cast<std::size_t>(m - 1)];
-}
+using common::civilFromDays;
+using common::daysFromCivil;
+using common::daysInMonth;
 
 bool isIsoDay(std::int64_t epochDay)
 {
@@ -79,7 +41,7 @@ void appendPadded(std::string& out, std::int64_t value, int width)
 
 std::string isoDate(std::int64_t epochDay)
 {
-    const Civil c = civilFromDays(epochDay);
+    const common::CivilDate c = civilFromDays(epochDay);
     std::string out;
     appendPadded(out, c.year, 4);
     out.push_back('-');

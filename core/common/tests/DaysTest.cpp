@@ -1,4 +1,5 @@
 #include "core/common/Days.h"
+
 #include "core/common/Uuid.h"
 
 #include <gtest/gtest.h>
@@ -33,4 +34,28 @@ TEST(Uuid, AcceptsOnlyCanonicalLowerCase)
     EXPECT_FALSE(isUuid("123e4567e89b12d3a456426614174000"));
     EXPECT_FALSE(isUuid("123e4567-e89b-12d3-a456-42661417400|"));
     EXPECT_FALSE(isUuid(""));
+}
+
+TEST(Days, CivilDatesRoundTripOnBothSidesOf1970)
+{
+    const struct {
+        std::int64_t epochDay;
+        CivilDate date;
+    } cases[] = {
+        {0, {1970, 1, 1}},       {-1, {1969, 12, 31}},  {-92, {1969, 10, 1}},        {19782, {2024, 2, 29}},
+        {20088, {2024, 12, 31}}, {-719'528, {0, 1, 1}}, {2'932'896, {9999, 12, 31}},
+    };
+    for (const auto& c : cases) {
+        const auto civil = civilFromDays(c.epochDay);
+        EXPECT_EQ(civil.year, c.date.year) << c.epochDay;
+        EXPECT_EQ(civil.month, c.date.month) << c.epochDay;
+        EXPECT_EQ(civil.day, c.date.day) << c.epochDay;
+        EXPECT_EQ(daysFromCivil(c.date.year, c.date.month, c.date.day), c.epochDay);
+    }
+    EXPECT_EQ(daysInMonth(2024, 2), 29);
+    EXPECT_EQ(daysInMonth(1900, 2), 28);
+    EXPECT_EQ(daysInMonth(2000, 2), 29);
+    EXPECT_EQ(daysInMonth(2023, 4), 30);
+    EXPECT_TRUE(isLeapYear(2000));
+    EXPECT_FALSE(isLeapYear(2100));
 }

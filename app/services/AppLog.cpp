@@ -20,6 +20,7 @@
 #include <thread>
 #include <typeinfo>
 #include <unistd.h>
+#include <vector>
 
 namespace larkspur::AppLog {
 namespace {
@@ -481,10 +482,13 @@ void clearDiagnostics()
         }
         if (crashes.empty())
             return;
+        std::vector<fs::path> reports;
         for (auto it = fs::directory_iterator(crashes, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
             if (it->path().extension() == ".log")
-                fs::remove(it->path(), ec);
+                reports.push_back(it->path());
         }
+        for (const auto& report : reports)
+            fs::remove(report, ec);
     });
     flush();
 }

@@ -138,6 +138,11 @@ QString StatusBarController::statusTitle() const
     return QStringLiteral(" ") + fixed(*((*h).*field)) + (rate ? QStringLiteral("%") : QString());
 }
 
+bool StatusBarController::isTrayAvailable() const
+{
+    return tray_ && tray_->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 QString StatusBarController::toolTip() const
 {
     return QStringLiteral("栖岚") + statusTitle();

@@ -75,6 +75,8 @@ class StatusBarController : public QObject {
 
     QString statusTitle() const;
     QString toolTip() const;
+    // Whether a tray icon is on screen to bring the app back after its window closes.
+    Q_INVOKABLE bool isTrayAvailable() const;
     // A new context menu reflecting this moment; the caller owns it.
     std::unique_ptr<QMenu> makeContextMenu();
     QMenu* contextMenu() const { return menu_.get(); }

@@ -154,6 +154,17 @@ TEST(StartupMaintenance, EmptyStepsAreSkipped)
     ASSERT_TRUE(runToEnd(m));
 }
 
+TEST(StartupMaintenance, WithoutSnapshotRowsTheHolidayRefreshGetsNoExtraYears)
+{
+    AppEvents events;
+    Recorder r;
+    auto steps = r.steps_({});
+    steps.snapshotYears = {};
+    StartupMaintenance m(events, std::move(steps));
+    ASSERT_TRUE(runToEnd(m));
+    EXPECT_TRUE(r.holidayYears.isEmpty());
+}
+
 TEST(StartupMaintenance, MergeKeepsTheEarlierDay)
 {
     AffectedAccounts map{{kA, 20010}};

@@ -133,7 +133,7 @@ TEST_F(DesktopShellX11Test, QuitWithoutAWindowAsksInItsOwnDialog)
 {
     LKX_REQUIRE_X11();
     start(false);
-    app->mainWindow()->close();
+    app->mainWindow()->hide();
     app->quitCoordinator().requestQuit();
     ASSERT_TRUE(waitUntil([&] { return app->quitWindow()->isExposed(); }));
     ASSERT_TRUE(app->quitWindow()->grabWindow().save(screenshotPath("quit-dialog.png")));

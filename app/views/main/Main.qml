@@ -31,6 +31,14 @@ ApplicationWindow {
 
     Component.onCompleted: consumePendingAction()
 
+    // Without a tray nothing could bring the app back: closing the window asks to quit instead.
+    onClosing: (close) => {
+        if (!window.statusBar.isTrayAvailable()) {
+            close.accepted = false
+            window.quitFlow.requestQuit()
+        }
+    }
+
     Connections {
         target: window.shortcuts
         function onPendingActionChanged() { window.consumePendingAction() }
@@ -122,23 +130,35 @@ ApplicationWindow {
         }
         Menu {
             title: "导航"
-            Repeater {
-                model: [
-                    { text: "资产", raw: "navigateDashboard", target: "dashboard" },
-                    { text: "排行", raw: "navigateRanking", target: "ranking" },
-                    { text: "行情中心", raw: "navigateMarketCenter", target: "marketCenter" },
-                    { text: "提醒", raw: "navigateAlerts", target: "alerts" },
-                    { text: "设置", raw: "navigateSettings", target: "settings" }
-                ]
-                delegate: MenuItem {
-                    required property var modelData
-                    action: Action {
-                        text: modelData.text
-                        shortcut: window.shortcuts.menuShortcut(modelData.raw, window.shortcuts.revision)
-                        enabled: !window.shortcuts.isRecordingShortcut
-                        onTriggered: window.shortcuts.navigate(modelData.target)
-                    }
-                }
+            Action {
+                text: "资产"
+                shortcut: window.shortcuts.menuShortcut("navigateDashboard", window.shortcuts.revision)
+                enabled: !window.shortcuts.isRecordingShortcut
+                onTriggered: window.shortcuts.navigate("dashboard")
+            }
+            Action {
+                text: "排行"
+                shortcut: window.shortcuts.menuShortcut("navigateRanking", window.shortcuts.revision)
+                enabled: !window.shortcuts.isRecordingShortcut
+                onTriggered: window.shortcuts.navigate("ranking")
+            }
+            Action {
+                text: "行情中心"
+                shortcut: window.shortcuts.menuShortcut("navigateMarketCenter", window.shortcuts.revision)
+                enabled: !window.shortcuts.isRecordingShortcut
+                onTriggered: window.shortcuts.navigate("marketCenter")
+            }
+            Action {
+                text: "提醒"
+                shortcut: window.shortcuts.menuShortcut("navigateAlerts", window.shortcuts.revision)
+                enabled: !window.shortcuts.isRecordingShortcut
+                onTriggered: window.shortcuts.navigate("alerts")
+            }
+            Action {
+                text: "设置"
+                shortcut: window.shortcuts.menuShortcut("navigateSettings", window.shortcuts.revision)
+                enabled: !window.shortcuts.isRecordingShortcut
+                onTriggered: window.shortcuts.navigate("settings")
             }
         }
     }
@@ -173,16 +193,19 @@ ApplicationWindow {
 
         Label { text: "当前窗口会关闭，应用将停止运行。" }
 
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
             Button {
                 objectName: "quitCancelButton"
                 text: "取消"
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: quitDialog.reject()
             }
             Button {
                 objectName: "quitConfirmButton"
                 text: "退出"
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
                 onClicked: window.quitFlow.confirmQuit()
             }
         }

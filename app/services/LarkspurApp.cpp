@@ -127,14 +127,14 @@ void LarkspurApp::start()
     }
 
     engine_ = std::make_unique<QQmlEngine>();
+    LKX_LOG_INFO(QStringLiteral("栖岚启动"));
+    // The main window first; the panel, the quit dialog, the tray and the hot keys right after.
+    reopenWindow(QStringLiteral("main"));
     panelWindow_ = load("views/menubar/MenuBarPanel.qml");
     quitWindow_ = load("views/shared/QuitConfirmWindow.qml");
     statusBar_->setPanelWindow(panelWindow_);
     statusBar_->install(options_.trayIcon);
     shortcuts_->start();
-
-    LKX_LOG_INFO(QStringLiteral("栖岚启动"));
-    reopenWindow(QStringLiteral("main"));
 }
 
 QQuickWindow* LarkspurApp::load(const char* file)
@@ -173,6 +173,14 @@ void LarkspurApp::reopenWindow(const QString& id)
             if (visible)
                 onMainWindowVisible();
         });
+        // Shown means its first frame is on screen.
+        connect(mainWindow_, &QQuickWindow::frameSwapped, this, [this] {
+            if (announcedShown_)
+                return;
+            announcedShown_ = true;
+            LKX_LOG_INFO(QStringLiteral("主窗口已显示"));
+            emit mainWindowShown();
+        });
     }
     mainWindow_->show();
     mainWindow_->raise();
@@ -181,11 +189,6 @@ void LarkspurApp::reopenWindow(const QString& id)
 
 void LarkspurApp::onMainWindowVisible()
 {
-    if (!announcedShown_) {
-        announcedShown_ = true;
-        LKX_LOG_INFO(QStringLiteral("主窗口已显示"));
-        emit mainWindowShown();
-    }
     // Once per launch, after the window is on screen; later showings find it done.
     QTimer::singleShot(0, maintenance_.get(), [this] { maintenance_->run(); });
 }

@@ -230,6 +230,14 @@ ShortcutCoordinator::ShortcutCoordinator(Preferences& preferences, std::unique_p
     : QObject(parent), preferences_(preferences), mainHotkey_(std::move(mainHotkey)),
       menuBarHotkey_(std::move(menuBarHotkey))
 {
+    // Defaults that answer while the user has stored nothing; a cleared key stores the empty text.
+    QVariantMap defaults;
+    defaults.insert(ShortcutKey::global().defaultsKey(), QStringLiteral("2048:49"));
+    defaults.insert(ShortcutKey::menuBarGlobal().defaultsKey(), QStringLiteral("2048:46"));
+    for (const auto& s : kShortcuts)
+        defaults.insert(ShortcutKey::inApp(s.shortcut).defaultsKey(),
+                        QStringLiteral("256:") + QString::number(s.defaultKeyCode));
+    preferences_.registerDefaults(defaults);
 }
 
 ShortcutCoordinator::~ShortcutCoordinator()
@@ -240,14 +248,6 @@ ShortcutCoordinator::~ShortcutCoordinator()
 
 void ShortcutCoordinator::start()
 {
-    QVariantMap defaults;
-    defaults.insert(ShortcutKey::global().defaultsKey(), QStringLiteral("2048:49"));
-    defaults.insert(ShortcutKey::menuBarGlobal().defaultsKey(), QStringLiteral("2048:46"));
-    for (const auto& s : kShortcuts)
-        defaults.insert(ShortcutKey::inApp(s.shortcut).defaultsKey(),
-                        QStringLiteral("256:") + QString::number(s.defaultKeyCode));
-    preferences_.registerDefaults(defaults);
-
     for (const ShortcutKey key : {ShortcutKey::global(), ShortcutKey::menuBarGlobal()})
         if (auto combo = storedCombo(key))
             applyGlobalHotkey(combo, key);

@@ -99,8 +99,8 @@ class ShortcutCoordinator : public QObject {
                         std::unique_ptr<GlobalHotkeyManager> menuBarHotkey, QObject* parent = nullptr);
     ~ShortcutCoordinator() override;
 
-    // Registers the defaults and the stored hot keys, installs the in-app key monitor and starts
-    // following preference changes.
+    // Registers the stored hot keys, installs the in-app key monitor and starts following preference
+    // changes. (The defaults are registered on construction.)
     void start();
 
     std::optional<ShortcutAction> pendingAction() const { return pending_; }

@@ -193,7 +193,9 @@ QAction* StatusBarController::addCheck(QMenu& menu, const QString& title, const 
 
 void StatusBarController::rebuildMenu(QMenu& menu)
 {
+    // clear() drops the entries but not the submenus they open, which the menu owns.
     menu.clear();
+    qDeleteAll(menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     const QString title = statusTitle().trimmed();
     if (!title.isEmpty()) {
         QAction* figure = menu.addAction(title);
@@ -341,6 +343,8 @@ void StatusBarController::togglePanel()
         panel_->hide();
         return;
     }
+    if (sinceAutoClose_.isValid() && sinceAutoClose_.elapsed() < 300)
+        return;
     const QPoint cursor = QCursor::pos();
     QScreen* screen = QGuiApplication::screenAt(cursor);
     if (!screen)
@@ -361,6 +365,14 @@ void StatusBarController::closePanel()
 {
     if (panel_ && panel_->isVisible())
         panel_->hide();
+}
+
+void StatusBarController::panelDeactivated()
+{
+    if (!panel_ || !panel_->isVisible())
+        return;
+    panel_->hide();
+    sinceAutoClose_.start();
 }
 
 void StatusBarController::refreshQuotes()

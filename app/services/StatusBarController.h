@@ -3,6 +3,7 @@
 #include "app/services/UpdatePromptStore.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -85,6 +86,9 @@ class StatusBarController : public QObject {
     Q_INVOKABLE void togglePanel();
     void togglePopoverFromShortcut();
     Q_INVOKABLE void closePanel();
+    // The panel lost the focus (a click elsewhere): it closes. A tray click that caused it must not
+    // open the panel again right away.
+    Q_INVOKABLE void panelDeactivated();
 
     std::optional<QUuid> selectedWalletId() const { return selectedWallet_; }
     void selectWallet(const QUuid& id);
@@ -138,6 +142,7 @@ class StatusBarController : public QObject {
     std::unique_ptr<QMenu> menu_;
     QTimer* refreshTimer_ = nullptr;
     QPointer<QWindow> panel_;
+    QElapsedTimer sinceAutoClose_;
     std::optional<QUuid> selectedWallet_;
     QString lastTitle_;
 };

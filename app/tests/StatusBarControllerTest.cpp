@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace larkspur;
@@ -233,4 +234,24 @@ TEST(StatusBarController, PanelSitsByTheCursorInsideTheScreen)
     };
     for (const auto& c : cases)
         EXPECT_EQ(StatusBarController::panelPosition(c.cursor, screen, size), c.at);
+}
+
+TEST(StatusBarController, PanelOpensAndClosesAndAClickThatClosedItDoesNotReopenIt)
+{
+    StatusFixture f;
+    QWindow panel;
+    panel.resize(360, 220);
+    f.controller.setPanelWindow(&panel);
+    f.controller.togglePanel();
+    EXPECT_TRUE(panel.isVisible());
+    f.controller.togglePopoverFromShortcut();
+    EXPECT_FALSE(panel.isVisible());
+
+    f.controller.togglePanel();
+    ASSERT_TRUE(panel.isVisible());
+    // A click on the tray icon first takes the focus from the panel, then arrives as a toggle.
+    f.controller.panelDeactivated();
+    EXPECT_FALSE(panel.isVisible());
+    f.controller.togglePanel();
+    EXPECT_FALSE(panel.isVisible());
 }

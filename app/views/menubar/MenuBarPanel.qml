@@ -22,8 +22,8 @@ Window {
     color: appearance.dark ? "#26272d" : "#ffffff"
 
     onActiveChanged: {
-        if (!active && visible)
-            hide()
+        if (!active)
+            panel.statusBar.panelDeactivated()
     }
 
     Rectangle {

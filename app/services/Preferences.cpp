@@ -206,6 +206,10 @@ void Preferences::store(const QString& key, QVariant value)
 {
     {
         QWriteLocker locker(&lock_);
+        // Writing what is stored already changes nothing: no file write, no notice.
+        const auto it = values_.constFind(key);
+        if (it != values_.constEnd() && it->typeId() == value.typeId() && *it == value)
+            return;
         values_.insert(key, std::move(value));
         save();
     }

@@ -17,7 +17,7 @@ namespace larkspur {
 // (Boolean, integer, double, text, date, or a map of texts to text lists), so a value of another
 // type than the reader expects counts as absent. Registered defaults answer while nothing is
 // stored. Reads are safe from any thread; writes happen on the owner's thread and announce the
-// key through `changed`.
+// key through `changed` (a write of the value already stored is no change).
 class Preferences : public QObject {
     Q_OBJECT
   public:

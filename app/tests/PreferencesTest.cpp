@@ -56,9 +56,11 @@ TEST(Preferences, AnnouncesEveryWriteByKey)
     TempPreferences prefs;
     QSignalSpy spy(prefs.preferences.get(), &Preferences::changed);
     prefs->setBool("a", true);
+    prefs->setBool("a", true);
+    prefs->setInt("a", 1);
     prefs->remove("a");
     prefs->remove("a");
-    ASSERT_EQ(spy.count(), 2);
+    ASSERT_EQ(spy.count(), 3);
     EXPECT_EQ(spy.at(0).at(0).toString(), "a");
 }
 

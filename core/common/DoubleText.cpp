@@ -70,6 +70,20 @@ std::string formatInt(long long value)
     return std::string(buf, res.ptr);
 }
 
+std::string formatFixed(double value, int decimals, bool explicitSign)
+{
+    if (!std::isfinite(value))
+        return formatDouble(value);
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string out(buf, res.ptr);
+    if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos)
+        out.erase(0, 1);
+    if (explicitSign && out.front() != '-')
+        out.insert(out.begin(), '+');
+    return out;
+}
+
 std::optional<double> parseDouble(std::string_view text)
 {
     if (text.empty())

@@ -15,6 +15,11 @@ std::string formatDouble(double value);
 // Plain decimal integer, a leading minus for negatives, no grouping.
 std::string formatInt(long long value);
 
+// A display figure with exactly `decimals` fraction digits, rounded half to even on the binary value
+// as printf's "%.Nf" does; "+" before zero and positive values when `explicitSign`. A negative zero,
+// or a negative value that rounds to zero, prints as zero. Not finite: "NaN", "Infinity", "-Infinity".
+std::string formatFixed(double value, int decimals, bool explicitSign = false);
+
 // Locale-free parse of a whole string as a double ("1.5", "-2", "1e3"); nullopt when any
 // character is left over or the text is empty. Non-finite results are refused.
 std::optional<double> parseDouble(std::string_view text);

@@ -65,3 +65,20 @@ TEST(DoubleText, ParsesWholeTextsOnly)
     EXPECT_FALSE(lkx::common::parseInt("12a"));
     EXPECT_EQ(lkx::common::formatInt(-1), "-1");
 }
+
+TEST(DoubleText, FormatsFixedDecimalsWithOptionalSign)
+{
+    struct Case {
+        double value;
+        int decimals;
+        bool sign;
+        const char* text;
+    } cases[] = {
+        {0.0, 2, true, "+0.00"},    {-0.0, 2, true, "+0.00"},
+        {-0.001, 2, true, "+0.00"}, {12.345, 2, false, "12.35"},
+        {-3.5, 2, true, "-3.50"},   {1234567.891, 2, true, "+1234567.89"},
+        {2.5, 0, false, "2"},       {std::numeric_limits<double>::quiet_NaN(), 2, true, "NaN"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lkx::common::formatFixed(c.value, c.decimals, c.sign), c.text) << c.text;
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace lkx::ledger {
 
@@ -31,7 +32,7 @@ bool isPrice(double nav)
     return nav > 0.0 && std::isfinite(nav);
 }
 
-std::vector<DividendAdjustment> adjustments(const std::vector<TxPtr>& txs, std::int64_t startEpochDay,
+std::vector<DividendAdjustment> adjustments(std::span<const TxPtr> txs, std::int64_t startEpochDay,
                                             std::optional<std::int64_t> endEpochDay, bool cashOnly)
 {
     std::vector<DividendAdjustment> list;
@@ -126,42 +127,25 @@ void applyCounted(ShareCostState& state, const FundTransaction& tx, std::optiona
         *realizedSum += *profit;
 }
 
-std::vector<DailyCycleProjection> projectLive(const FundPositionCycle& cycle, const std::vector<TxPtr>& live,
-                                              std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay,
-                                              bool freshBaselineAtStart, const std::vector<std::int64_t>& navDays,
-                                              const std::map<std::int64_t, double>& navByDay,
-                                              std::optional<double> leadingAnchorNav)
+using NavPoint = std::pair<std::int64_t, double>;
+
+// The walk over the projected days: `navs` ascending, each day once, all inside the window and
+// with a price.
+DailyCycleSeries walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int64_t startEpochDay,
+                      std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
+                      std::span<const NavPoint> navs, std::optional<double> leadingAnchorNav)
 {
     std::vector<TxPtr> events;
     events.reserve(live.size());
     for (TxPtr tx : live)
         if (tx->navDate)
             events.push_back(tx);
-    const LedgerEventOrder::Comparator less;
-    std::stable_sort(events.begin(), events.end(), [&](TxPtr a, TxPtr b) { return less(*a, *b); });
+    // Same-day events in cost order: the day's realised profit is then the one the replay books.
+    std::stable_sort(events.begin(), events.end(),
+                     [](TxPtr a, TxPtr b) { return LedgerEventOrder::dailyOrderBefore(*a, *b); });
 
     const auto dividends = adjustments(live, startEpochDay, endEpochDay, false);
     const auto cash = adjustments(live, startEpochDay, endEpochDay, true);
-
-    std::vector<std::int64_t> windowDays;
-    windowDays.reserve(navDays.size());
-    for (std::int64_t d : navDays)
-        if (d >= startEpochDay && (!endEpochDay || d <= *endEpochDay))
-            windowDays.push_back(d);
-    if (!std::is_sorted(windowDays.begin(), windowDays.end()))
-        std::sort(windowDays.begin(), windowDays.end());
-    windowDays.erase(std::unique(windowDays.begin(), windowDays.end()), windowDays.end());
-
-    // Both ascending: walk the NAV map alongside instead of looking each day up.
-    std::vector<std::pair<std::int64_t, double>> projected;
-    projected.reserve(windowDays.size());
-    auto nav = navByDay.lower_bound(startEpochDay);
-    for (std::int64_t d : windowDays) {
-        while (nav != navByDay.end() && nav->first < d)
-            ++nav;
-        if (nav != navByDay.end() && nav->first == d && isPrice(nav->second))
-            projected.emplace_back(d, nav->second);
-    }
 
     ShareCostState state{cycle.openingShares, cycle.openingCostAmount,
                          cycle.openingShares > kShareEpsilon && !cycle.openingCostAmount};
@@ -172,10 +156,11 @@ std::vector<DailyCycleProjection> projectLive(const FundPositionCycle& cycle, co
     std::size_t dividendCursor = 0;
     std::size_t cashCursor = 0;
 
-    std::vector<DailyCycleProjection> out;
-    out.reserve(projected.size());
-    for (std::size_t i = 0; i < projected.size(); ++i) {
-        const auto [d, navOfDay] = projected[i];
+    DailyCycleSeries out;
+    out.cycleKey = cycle.id;
+    out.days.reserve(navs.size());
+    for (std::size_t i = 0; i < navs.size(); ++i) {
+        const auto [d, navOfDay] = navs[i];
         std::optional<double> realizedSum = 0.0;
 
         // Events before the window belong to earlier days' figures; those inside it on days
@@ -202,14 +187,11 @@ std::vector<DailyCycleProjection> projectLive(const FundPositionCycle& cycle, co
         for (; cashCursor < cash.size() && cash[cashCursor].ex <= d; ++cashCursor)
             cashSum += cash[cashCursor].amount;
 
-        std::optional<double> todayProfit;
+        DailyCycleDay& p = out.days.emplace_back();
         if (freshBaselineAtStart && i == 0)
-            todayProfit = 0.0;
+            p.todayProfit = 0.0;
         else if (hasPreviousNav)
-            todayProfit = LedgerRounding::money(dividendAdjustment + effectiveShares * (navOfDay - previousNav));
-
-        DailyCycleProjection p;
-        p.cycleKey = cycle.id;
+            p.todayProfit = LedgerRounding::money(dividendAdjustment + effectiveShares * (navOfDay - previousNav));
         p.epochDay = d;
         p.effectiveShares = LedgerRounding::shares(effectiveShares);
         p.endingShares = LedgerRounding::shares(state.shares);
@@ -217,18 +199,54 @@ std::vector<DailyCycleProjection> projectLive(const FundPositionCycle& cycle, co
             p.endingCostAmount = LedgerRounding::money(*state.costAmount);
         p.costUnknown = state.costUnknown;
         p.assetValue = LedgerRounding::money(state.shares * navOfDay);
-        p.todayProfit = todayProfit;
         p.dividendAdjustment = dividendAdjustment;
         p.dividendAdjustmentCarried = carried;
         if (realizedSum)
             p.realizedProfitDelta = LedgerRounding::money(*realizedSum);
         p.cashDividendDelta = LedgerRounding::money(cashSum);
-        out.push_back(std::move(p));
 
         previousNav = navOfDay;
         hasPreviousNav = true;
     }
     return out;
+}
+
+// The projected days of the map form: the candidate days in the window, once each, that have a
+// price in the map.
+std::vector<NavPoint> projectedDays(std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay,
+                                    const std::vector<std::int64_t>& navDays,
+                                    const std::map<std::int64_t, double>& navByDay)
+{
+    std::vector<std::int64_t> windowDays;
+    windowDays.reserve(navDays.size());
+    for (std::int64_t d : navDays)
+        if (d >= startEpochDay && (!endEpochDay || d <= *endEpochDay))
+            windowDays.push_back(d);
+    if (!std::is_sorted(windowDays.begin(), windowDays.end()))
+        std::sort(windowDays.begin(), windowDays.end());
+    windowDays.erase(std::unique(windowDays.begin(), windowDays.end()), windowDays.end());
+
+    // Both ascending: walk the NAV map alongside instead of looking each day up.
+    std::vector<NavPoint> projected;
+    projected.reserve(windowDays.size());
+    auto nav = navByDay.lower_bound(startEpochDay);
+    for (std::int64_t d : windowDays) {
+        while (nav != navByDay.end() && nav->first < d)
+            ++nav;
+        if (nav != navByDay.end() && nav->first == d && isPrice(nav->second))
+            projected.emplace_back(d, nav->second);
+    }
+    return projected;
+}
+
+std::vector<TxPtr> liveOf(const FundPositionCycle& cycle, std::span<const TxPtr> candidates)
+{
+    std::vector<TxPtr> live;
+    live.reserve(candidates.size());
+    for (TxPtr tx : candidates)
+        if (tx->positionCycleId == cycle.id && !tx->isDeleted())
+            live.push_back(tx);
+    return live;
 }
 
 } // namespace
@@ -243,8 +261,8 @@ DailyCycleProjector::project(const FundPositionCycle& cycle, const std::vector<F
     for (const auto& tx : transactions)
         if (tx.positionCycleId == cycle.id && !tx.isDeleted())
             live.push_back(&tx);
-    return projectLive(cycle, live, startEpochDay, endEpochDay, freshBaselineAtStart, navDays, navByDay,
-                       leadingAnchorNav);
+    const auto navs = projectedDays(startEpochDay, endEpochDay, navDays, navByDay);
+    return walk(cycle, live, startEpochDay, endEpochDay, freshBaselineAtStart, navs, leadingAnchorNav).projections();
 }
 
 std::vector<DailyCycleProjection>
@@ -254,13 +272,37 @@ DailyCycleProjector::project(const FundPositionCycle& cycle,
                              const std::vector<std::int64_t>& navDays, const std::map<std::int64_t, double>& navByDay,
                              std::optional<double> leadingAnchorNav)
 {
-    std::vector<TxPtr> live;
-    live.reserve(liveCycleTransactions.size());
-    for (TxPtr tx : liveCycleTransactions)
-        if (tx->positionCycleId == cycle.id && !tx->isDeleted())
-            live.push_back(tx);
-    return projectLive(cycle, live, startEpochDay, endEpochDay, freshBaselineAtStart, navDays, navByDay,
-                       leadingAnchorNav);
+    const auto navs = projectedDays(startEpochDay, endEpochDay, navDays, navByDay);
+    return walk(cycle, liveOf(cycle, liveCycleTransactions), startEpochDay, endEpochDay, freshBaselineAtStart, navs,
+                leadingAnchorNav)
+        .projections();
+}
+
+DailyCycleSeries DailyCycleProjector::projectSeries(const FundPositionCycle& cycle,
+                                                    std::span<const FundTransaction* const> liveCycleTransactions,
+                                                    std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay,
+                                                    bool freshBaselineAtStart,
+                                                    std::span<const std::pair<std::int64_t, double>> navSeries,
+                                                    std::optional<double> leadingAnchorNav)
+{
+    // The window and the priced days of the series, in place: no copy of the series.
+    auto first = std::lower_bound(navSeries.begin(), navSeries.end(), startEpochDay,
+                                  [](const NavPoint& p, std::int64_t day) { return p.first < day; });
+    auto last = endEpochDay ? std::upper_bound(first, navSeries.end(), *endEpochDay,
+                                               [](std::int64_t day, const NavPoint& p) { return day < p.first; })
+                            : navSeries.end();
+    std::span<const NavPoint> window(first, last);
+    const bool allPriced =
+        std::all_of(window.begin(), window.end(), [](const NavPoint& p) { return isPrice(p.second); });
+    std::vector<NavPoint> priced;
+    if (!allPriced) {
+        for (const auto& p : window)
+            if (isPrice(p.second))
+                priced.push_back(p);
+        window = priced;
+    }
+    return walk(cycle, liveOf(cycle, liveCycleTransactions), startEpochDay, endEpochDay, freshBaselineAtStart, window,
+                leadingAnchorNav);
 }
 
 } // namespace lkx::ledger

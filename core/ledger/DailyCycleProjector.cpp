@@ -131,9 +131,9 @@ using NavPoint = std::pair<std::int64_t, double>;
 
 // The walk over the projected days: `navs` ascending, each day once, all inside the window and
 // with a price.
-DailyCycleSeries walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int64_t startEpochDay,
-                      std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
-                      std::span<const NavPoint> navs, std::optional<double> leadingAnchorNav)
+void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int64_t startEpochDay,
+          std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart, std::span<const NavPoint> navs,
+          std::optional<double> leadingAnchorNav, DailyCycleSeries& out)
 {
     std::vector<TxPtr> events;
     events.reserve(live.size());
@@ -156,8 +156,8 @@ DailyCycleSeries walk(const FundPositionCycle& cycle, std::span<const TxPtr> liv
     std::size_t dividendCursor = 0;
     std::size_t cashCursor = 0;
 
-    DailyCycleSeries out;
     out.cycleKey = cycle.id;
+    out.days.clear();
     out.days.reserve(navs.size());
     for (std::size_t i = 0; i < navs.size(); ++i) {
         const auto [d, navOfDay] = navs[i];
@@ -208,6 +208,14 @@ DailyCycleSeries walk(const FundPositionCycle& cycle, std::span<const TxPtr> liv
         previousNav = navOfDay;
         hasPreviousNav = true;
     }
+}
+
+DailyCycleSeries walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int64_t startEpochDay,
+                      std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
+                      std::span<const NavPoint> navs, std::optional<double> leadingAnchorNav)
+{
+    DailyCycleSeries out;
+    walk(cycle, live, startEpochDay, endEpochDay, freshBaselineAtStart, navs, leadingAnchorNav, out);
     return out;
 }
 
@@ -285,6 +293,19 @@ DailyCycleSeries DailyCycleProjector::projectSeries(const FundPositionCycle& cyc
                                                     std::span<const std::pair<std::int64_t, double>> navSeries,
                                                     std::optional<double> leadingAnchorNav)
 {
+    DailyCycleSeries out;
+    projectSeries(cycle, liveCycleTransactions, startEpochDay, endEpochDay, freshBaselineAtStart, navSeries,
+                  leadingAnchorNav, out);
+    return out;
+}
+
+void DailyCycleProjector::projectSeries(const FundPositionCycle& cycle,
+                                        std::span<const FundTransaction* const> liveCycleTransactions,
+                                        std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay,
+                                        bool freshBaselineAtStart,
+                                        std::span<const std::pair<std::int64_t, double>> navSeries,
+                                        std::optional<double> leadingAnchorNav, DailyCycleSeries& into)
+{
     // The window and the priced days of the series, in place: no copy of the series.
     auto first = std::lower_bound(navSeries.begin(), navSeries.end(), startEpochDay,
                                   [](const NavPoint& p, std::int64_t day) { return p.first < day; });
@@ -301,8 +322,8 @@ DailyCycleSeries DailyCycleProjector::projectSeries(const FundPositionCycle& cyc
                 priced.push_back(p);
         window = priced;
     }
-    return walk(cycle, liveOf(cycle, liveCycleTransactions), startEpochDay, endEpochDay, freshBaselineAtStart, window,
-                leadingAnchorNav);
+    walk(cycle, liveOf(cycle, liveCycleTransactions), startEpochDay, endEpochDay, freshBaselineAtStart, window,
+         leadingAnchorNav, into);
 }
 
 } // namespace lkx::ledger

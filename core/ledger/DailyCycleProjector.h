@@ -49,6 +49,14 @@ struct DailyCycleProjector {
     projectSeries(const FundPositionCycle& cycle, std::span<const FundTransaction* const> liveCycleTransactions,
                   std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
                   std::span<const std::pair<std::int64_t, double>> navSeries, std::optional<double> leadingAnchorNav);
+
+    // The same into a series the caller keeps across cycles: its days are replaced and its
+    // storage reused, so projecting a whole account allocates once.
+    static void projectSeries(const FundPositionCycle& cycle,
+                              std::span<const FundTransaction* const> liveCycleTransactions, std::int64_t startEpochDay,
+                              std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
+                              std::span<const std::pair<std::int64_t, double>> navSeries,
+                              std::optional<double> leadingAnchorNav, DailyCycleSeries& into);
 };
 
 } // namespace lkx::ledger

@@ -154,9 +154,11 @@ std::size_t resplitAll(const Ledger& ledger, const CycleTransactionIndex& index)
     for (const auto& c : ledger.cycles) {
         const auto txs = index.of(c.id);
         ordered.assign(txs.begin(), txs.end());
-        std::stable_sort(ordered.begin(), ordered.end(), [](const FundTransaction* a, const FundTransaction* b) {
+        const auto before = [](const FundTransaction* a, const FundTransaction* b) {
             return LedgerReplayEngine::replayOrderBefore(*a, *b);
-        });
+        };
+        if (!std::is_sorted(ordered.begin(), ordered.end(), before))
+            std::stable_sort(ordered.begin(), ordered.end(), before);
         FifoCycleWalk fifo(c);
         CycleReplayWalk replay(c);
         for (const FundTransaction* t : ordered) {

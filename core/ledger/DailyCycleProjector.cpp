@@ -6,7 +6,9 @@
 #include "core/ledger/LedgerRounding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <span>
 
 namespace lkx::ledger {
@@ -129,6 +131,35 @@ void applyCounted(ShareCostState& state, const FundTransaction& tx, std::optiona
 
 using NavPoint = std::pair<std::int64_t, double>;
 
+// money() of a day's sum, which is exactly 0 on most days (money of either zero is +0.0).
+double moneyOrZero(double value)
+{
+    return value == 0.0 ? 0.0 : LedgerRounding::money(value);
+}
+
+// A rounding that remembers its last value, for figures that stay the same for many days.
+class LastRounding {
+  public:
+    explicit LastRounding(double (*round)(double)) : round_(round) {}
+
+    double operator()(double value)
+    {
+        const auto bits = std::bit_cast<std::uint64_t>(value);
+        if (!known_ || bits != inBits_) {
+            known_ = true;
+            inBits_ = bits;
+            out_ = round_(value);
+        }
+        return out_;
+    }
+
+  private:
+    double (*round_)(double);
+    bool known_ = false;
+    std::uint64_t inBits_ = 0;
+    double out_ = 0.0;
+};
+
 // The walk over the projected days: `navs` ascending, each day once, all inside the window and
 // with a price.
 void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int64_t startEpochDay,
@@ -141,8 +172,9 @@ void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int6
         if (tx->navDate)
             events.push_back(tx);
     // Same-day events in cost order: the day's realised profit is then the one the replay books.
-    std::stable_sort(events.begin(), events.end(),
-                     [](TxPtr a, TxPtr b) { return LedgerEventOrder::dailyOrderBefore(*a, *b); });
+    const auto before = [](TxPtr a, TxPtr b) { return LedgerEventOrder::dailyOrderBefore(*a, *b); };
+    if (!std::is_sorted(events.begin(), events.end(), before))
+        std::stable_sort(events.begin(), events.end(), before);
 
     const auto dividends = adjustments(live, startEpochDay, endEpochDay, false);
     const auto cash = adjustments(live, startEpochDay, endEpochDay, true);
@@ -155,6 +187,10 @@ void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int6
     std::size_t eventCursor = 0;
     std::size_t dividendCursor = 0;
     std::size_t cashCursor = 0;
+
+    // Shares and cost change only on event days: their rounding is redone only then.
+    LastRounding roundedShares{&LedgerRounding::shares};
+    LastRounding roundedCost{&LedgerRounding::money};
 
     out.cycleKey = cycle.id;
     out.days.clear();
@@ -182,7 +218,7 @@ void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int6
             dividendSum += dividends[dividendCursor].amount;
             carried = carried || dividends[dividendCursor].ex != d;
         }
-        const double dividendAdjustment = LedgerRounding::money(dividendSum);
+        const double dividendAdjustment = moneyOrZero(dividendSum);
         double cashSum = 0.0;
         for (; cashCursor < cash.size() && cash[cashCursor].ex <= d; ++cashCursor)
             cashSum += cash[cashCursor].amount;
@@ -193,17 +229,17 @@ void walk(const FundPositionCycle& cycle, std::span<const TxPtr> live, std::int6
         else if (hasPreviousNav)
             p.todayProfit = LedgerRounding::money(dividendAdjustment + effectiveShares * (navOfDay - previousNav));
         p.epochDay = d;
-        p.effectiveShares = LedgerRounding::shares(effectiveShares);
-        p.endingShares = LedgerRounding::shares(state.shares);
+        p.effectiveShares = roundedShares(effectiveShares);
+        p.endingShares = roundedShares(state.shares);
         if (state.costAmount)
-            p.endingCostAmount = LedgerRounding::money(*state.costAmount);
+            p.endingCostAmount = roundedCost(*state.costAmount);
         p.costUnknown = state.costUnknown;
         p.assetValue = LedgerRounding::money(state.shares * navOfDay);
         p.dividendAdjustment = dividendAdjustment;
         p.dividendAdjustmentCarried = carried;
         if (realizedSum)
-            p.realizedProfitDelta = LedgerRounding::money(*realizedSum);
-        p.cashDividendDelta = LedgerRounding::money(cashSum);
+            p.realizedProfitDelta = moneyOrZero(*realizedSum);
+        p.cashDividendDelta = moneyOrZero(cashSum);
 
         previousNav = navOfDay;
         hasPreviousNav = true;

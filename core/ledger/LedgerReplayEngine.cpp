@@ -26,9 +26,12 @@ std::vector<const FundTransaction*> liveOfCycle(const FundPositionCycle& cycle,
 
 void sortInReplayOrder(std::vector<const FundTransaction*>& txs)
 {
-    std::stable_sort(txs.begin(), txs.end(), [](const FundTransaction* a, const FundTransaction* b) {
+    const auto before = [](const FundTransaction* a, const FundTransaction* b) {
         return LedgerReplayEngine::replayOrderBefore(*a, *b);
-    });
+    };
+    // Stored histories mostly come in this order already: one pass instead of a sort.
+    if (!std::is_sorted(txs.begin(), txs.end(), before))
+        std::stable_sort(txs.begin(), txs.end(), before);
 }
 
 } // namespace

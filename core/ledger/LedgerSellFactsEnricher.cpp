@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lkx::ledger {
 
@@ -26,7 +27,7 @@ FundTransaction enrichWith(const FundTransaction& transaction, Allocate allocate
     if (transaction.type != LedgerTransactionType::SELL || !transaction.shares || !transaction.confirmedNav)
         return transaction;
 
-    const SellAllocationResult allocation = allocate();
+    SellAllocationResult allocation = allocate();
 
     // Unrounded, as the replay charges it: a 4-decimal average would book a profit that differs
     // from the cycle's total by up to shares x 0.00005.
@@ -49,7 +50,7 @@ FundTransaction enrichWith(const FundTransaction& transaction, Allocate allocate
         if (a.feeRule)
             labels[feeRuleKey(a)] = *a.feeRule;
 
-    std::vector<FifoAllocation> slices = allocation.allocations;
+    std::vector<FifoAllocation> slices = std::move(allocation.allocations);
     for (auto& slice : slices) {
         if (slice.feeRule)
             continue;

@@ -36,7 +36,8 @@ Account makeAccount()
             double held = 0;
             for (int t = 0; t < kTxPerCycle; ++t) {
                 FundTransaction tx;
-                tx.id = "t" + std::to_string(txId++);
+                tx.id = "t"; // appended: "t" + string trips GCC 12's -Wrestrict at -O3
+                tx.id += std::to_string(txId++);
                 tx.walletId = "w1";
                 tx.fundCode = fund;
                 tx.positionCycleId = cycle.id;

@@ -45,7 +45,8 @@ Account makeAccount()
     for (int t = 0; t < kTxPerCycle; ++t) {
         for (int c = 0; c < kCycles; ++c) {
             FundTransaction tx;
-            tx.id = "t" + std::to_string(c) + "-" + std::to_string(t);
+            tx.id = "t"; // appended: "t" + string trips GCC 12's -Wrestrict at -O3
+            tx.id += std::to_string(c) + "-" + std::to_string(t);
             tx.walletId = "w1";
             tx.fundCode = a.cycles[c].fundCode;
             tx.positionCycleId = a.cycles[c].id;

@@ -46,13 +46,15 @@ std::string detailScript(int points)
     for (int i = 0; i < points; ++i) {
         if (i)
             s += ',';
-        s += "[" + integer(kFirstDay + i * kDay) + "," + number(1.5 + i * 0.0007) + "]";
+        s += '[';
+        s += integer(kFirstDay + i * kDay) + "," + number(1.5 + i * 0.0007) + "]";
     }
     s += "];var Data_grandTotal = [{\"name\":\"易方达消费行业股票\",\"data\":[";
     for (int i = 0; i < points; ++i) {
         if (i)
             s += ',';
-        s += "[" + integer(kFirstDay + i * kDay) + "," + number(i * 0.013) + "]";
+        s += '[';
+        s += integer(kFirstDay + i * kDay) + "," + number(i * 0.013) + "]";
     }
     s += "]}];var Data_rateInSimilarType = [";
     for (int i = 0; i < points; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/holdings/DailyCycleProjection.h"
+#include "core/ledger/DailyCycleSeries.h"
 #include "core/ledger/FundPositionCycle.h"
 #include "core/ledger/FundTransaction.h"
 
@@ -8,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace lkx::ledger {
@@ -38,6 +40,23 @@ struct DailyCycleProjector {
             std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
             const std::vector<std::int64_t>& navDays, const std::map<std::int64_t, double>& navByDay,
             std::optional<double> leadingAnchorNav);
+
+    // The lean form for projecting whole accounts: the cycle's live transactions picked out
+    // once (CycleTransactionIndex), the NAVs as (day, NAV) ascending by day with each day once,
+    // and the days out as a series that names the cycle once. Every day of the series inside the
+    // window is a candidate; the figures equal those of the forms above for the same days.
+    static DailyCycleSeries
+    projectSeries(const FundPositionCycle& cycle, std::span<const FundTransaction* const> liveCycleTransactions,
+                  std::int64_t startEpochDay, std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
+                  std::span<const std::pair<std::int64_t, double>> navSeries, std::optional<double> leadingAnchorNav);
+
+    // The same into a series the caller keeps across cycles: its days are replaced and its
+    // storage reused, so projecting a whole account allocates once.
+    static void projectSeries(const FundPositionCycle& cycle,
+                              std::span<const FundTransaction* const> liveCycleTransactions, std::int64_t startEpochDay,
+                              std::optional<std::int64_t> endEpochDay, bool freshBaselineAtStart,
+                              std::span<const std::pair<std::int64_t, double>> navSeries,
+                              std::optional<double> leadingAnchorNav, DailyCycleSeries& into);
 };
 
 } // namespace lkx::ledger

@@ -3,13 +3,16 @@
 #include "core/common/DoubleText.h"
 #include "core/ledger/FeeCalculator.h"
 #include "core/ledger/LedgerError.h"
+#include "core/ledger/LedgerEventOrder.h"
 #include "core/ledger/LedgerRounding.h"
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace lkx::ledger {
@@ -61,21 +64,6 @@ bool drawsBefore(const BatchRef& a, const BatchRef& b)
     if (a.createdAt != b.createdAt)
         return a.createdAt < b.createdAt;
     return drawKey(a) < drawKey(b);
-}
-
-// Dated sells first, an undated sell after every dated one.
-bool sellAppliedBefore(const FundTransaction& a, const FundTransaction& b)
-{
-    if (a.confirmationDate != b.confirmationDate) {
-        if (!a.confirmationDate)
-            return false;
-        if (!b.confirmationDate)
-            return true;
-        return *a.confirmationDate < *b.confirmationDate;
-    }
-    if (a.createdAt != b.createdAt)
-        return a.createdAt < b.createdAt;
-    return a.id < b.id;
 }
 
 // Counted inclusively: a batch confirmed on the sell's own day has held 1 day; never negative.
@@ -163,6 +151,38 @@ void spreadTotalFee(std::vector<FifoAllocation>& slices, double total)
     }
     const double last = LedgerRounding::money(total - others);
     slices.back().fee = last < 0.0 ? 0.0 : last;
+}
+
+// The allocation of a sell from its slices: gross, fee estimate and the fee taken.
+SellAllocationResult settle(std::vector<FifoAllocation> slices, double sellShares, double nav,
+                            const std::vector<RedemptionFeeRule>& feeRules, std::optional<double> userConfirmedFee,
+                            bool acceptSystemEstimate)
+{
+    SellAllocationResult result;
+    result.allocations = std::move(slices);
+    result.totalGrossRedemption = LedgerRounding::money(sellShares * nav);
+
+    result.canReliablyEstimateFee =
+        !feeRules.empty() && std::all_of(result.allocations.begin(), result.allocations.end(),
+                                         [](const FifoAllocation& a) { return a.holdingDays && a.feeRule; });
+    if (result.canReliablyEstimateFee) {
+        double sum = 0.0;
+        for (const auto& a : result.allocations)
+            sum += a.fee;
+        result.suggestedTotalFee = LedgerRounding::money(sum);
+    }
+
+    if (userConfirmedFee) {
+        const double total = LedgerRounding::money(*userConfirmedFee);
+        spreadTotalFee(result.allocations, total);
+        result.totalFee = total;
+        result.feeSource = FeeSource::USER_CONFIRMED;
+    } else if (result.suggestedTotalFee && acceptSystemEstimate) {
+        spreadTotalFee(result.allocations, *result.suggestedTotalFee);
+        result.totalFee = result.suggestedTotalFee;
+        result.feeSource = FeeSource::SYSTEM_ACCEPTED;
+    }
+    return result;
 }
 
 // The batch list that availableBatches walks the cycle's sells over. It keeps every batch in its
@@ -283,6 +303,16 @@ class BatchBook {
     // FIFO slices of a sell that carries none; only their shares matter here.
     std::vector<FifoAllocation> draw(double sellShares, double nav, std::optional<std::int64_t> sellDate) const
     {
+        static const std::vector<RedemptionFeeRule> noRules;
+        return draw(sellShares, nav, sellDate, noRules);
+    }
+
+    // The slices allocate would draw from the live batches. `reach`, when given, gets the last
+    // batch drawn on, and whether the batches ran out before the sell was covered.
+    std::vector<FifoAllocation> draw(double sellShares, double nav, std::optional<std::int64_t> sellDate,
+                                     const std::vector<RedemptionFeeRule>& feeRules,
+                                     std::pair<std::size_t, bool>* reach = nullptr) const
+    {
         // The running total drifts from a fresh left-to-right sum by far less than the margin;
         // near the limit the exact sum decides, so the verdict and its message match allocate's.
         const double margin = 1e-6 * std::max(1.0, runningAbs_);
@@ -303,9 +333,68 @@ class BatchBook {
                 continue;
             drawn.push_back(&batches_[i]);
             remaining -= std::min(batches_[i].shares, remaining);
+            if (reach)
+                reach->first = i;
         }
-        static const std::vector<RedemptionFeeRule> noRules;
-        return drawSlices(drawn, sellShares, nav, sellDate, noRules);
+        if (reach)
+            reach->second = remaining > kShareEpsilon;
+        return drawSlices(drawn, sellShares, nav, sellDate, feeRules);
+    }
+
+    // Appends a batch behind the others, as if it had been in the list from the start: rounded
+    // and dropped when empty once a sell has been applied. False for a batch whose id is taken.
+    bool add(BatchRef batch)
+    {
+        if (2 * (batches_.size() + 1) > slots_.size())
+            rehash(2 * slots_.size());
+        std::size_t& slot = slotOf(*batch.sourceId);
+        if (slot != kNone)
+            return false;
+        const std::size_t i = batches_.size();
+        slot = i;
+        if (normalized_)
+            batch.shares = LedgerRounding::shares(std::max(batch.shares - 0.0, 0.0));
+        const bool live = !normalized_ || batch.shares > kShareEpsilon;
+        batches_.push_back(batch);
+        live_.push_back(live);
+        nextSame_.push_back(kNone);
+        // Stable: a batch that ties with others draws after them, as it comes later in the list.
+        const auto at = std::upper_bound(order_.begin(), order_.end(), i, [&](std::size_t a, std::size_t b) {
+            return drawsBefore(batches_[a], batches_[b]);
+        });
+        const auto pos = static_cast<std::size_t>(at - order_.begin());
+        order_.insert(at, i);
+        if (pos <= cursor_)
+            cursor_ = pos;
+        if (live) {
+            running_ += batch.shares;
+            runningAbs_ += std::fabs(batch.shares);
+        }
+        return true;
+    }
+
+    const BatchRef& batch(std::size_t i) const { return batches_[i]; }
+    bool normalized() const { return normalized_; }
+
+    // Whether a batch of this source id is in the book, used up or not.
+    bool has(std::string_view sourceId) const
+    {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = std::hash<std::string_view>{}(sourceId)&mask;; at = (at + 1) & mask) {
+            if (slots_[at] == kNone)
+                return false;
+            if (*batches_[slots_[at]].sourceId == sourceId)
+                return true;
+        }
+    }
+
+    std::vector<FifoSourceBatch> live() const
+    {
+        std::vector<FifoSourceBatch> out;
+        for (std::size_t i = 0; i < batches_.size(); ++i)
+            if (live_[i])
+                out.push_back(batches_[i].toBatch());
+        return out;
     }
 
     std::vector<FifoSourceBatch> result() &&
@@ -347,6 +436,16 @@ class BatchBook {
         }
     }
 
+    void rehash(std::size_t capacity)
+    {
+        slots_.assign(capacity, kNone);
+        for (std::size_t i = 0; i < batches_.size(); ++i) {
+            std::size_t& slot = slotOf(*batches_[i].sourceId);
+            if (slot == kNone)
+                slot = i;
+        }
+    }
+
     bool isCandidate(std::size_t i) const { return live_[i] && batches_[i].shares > kShareEpsilon; }
 
     double exactAvailable() const
@@ -383,19 +482,31 @@ class BatchBook {
 
 std::string FifoAllocator::feeRuleText(const RedemptionFeeRule& rule)
 {
-    std::string text = "≥" + formatInt(rule.minHoldingDays) + "d";
+    // Built by appending: GCC 12 at -O3 reports a false -Wrestrict on literal + std::string.
+    std::string text = "≥";
+    text += formatInt(rule.minHoldingDays);
+    text += "d ";
+    if (rule.maxHoldingDays) {
+        text += '<';
+        text += formatInt(*rule.maxHoldingDays);
+        text += 'd';
+    }
     text += ' ';
-    if (rule.maxHoldingDays)
-        text += "<" + formatInt(*rule.maxHoldingDays) + "d";
-    text += ' ';
-    if (rule.percent && rule.fixedFee)
-        text += formatDouble(*rule.percent) + "% 或 " + formatDouble(*rule.fixedFee) + "元（取大）";
-    else if (rule.percent)
-        text += formatDouble(*rule.percent) + "%";
-    else if (rule.fixedFee)
-        text += "固定 " + formatDouble(*rule.fixedFee) + "元";
-    else
-        text += "-";
+    if (rule.percent && rule.fixedFee) {
+        text += formatDouble(*rule.percent);
+        text += "% 或 ";
+        text += formatDouble(*rule.fixedFee);
+        text += "元（取大）";
+    } else if (rule.percent) {
+        text += formatDouble(*rule.percent);
+        text += '%';
+    } else if (rule.fixedFee) {
+        text += "固定 ";
+        text += formatDouble(*rule.fixedFee);
+        text += "元";
+    } else {
+        text += '-';
+    }
     const auto first = text.find_first_not_of(' ');
     const auto last = text.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
@@ -420,32 +531,8 @@ SellAllocationResult FifoAllocator::allocate(const FifoAllocationInput& input)
     for (const auto& r : refs)
         candidates.push_back(&r);
 
-    SellAllocationResult result;
-    result.allocations =
-        drawSlices(candidates, input.sellShares, input.nav, input.sellConfirmationDate, input.feeRules);
-    result.totalGrossRedemption = LedgerRounding::money(input.sellShares * input.nav);
-
-    result.canReliablyEstimateFee =
-        !input.feeRules.empty() && std::all_of(result.allocations.begin(), result.allocations.end(),
-                                               [](const FifoAllocation& a) { return a.holdingDays && a.feeRule; });
-    if (result.canReliablyEstimateFee) {
-        double sum = 0.0;
-        for (const auto& a : result.allocations)
-            sum += a.fee;
-        result.suggestedTotalFee = LedgerRounding::money(sum);
-    }
-
-    if (input.userConfirmedFee) {
-        const double total = LedgerRounding::money(*input.userConfirmedFee);
-        spreadTotalFee(result.allocations, total);
-        result.totalFee = total;
-        result.feeSource = FeeSource::USER_CONFIRMED;
-    } else if (result.suggestedTotalFee && input.acceptSystemEstimate) {
-        spreadTotalFee(result.allocations, *result.suggestedTotalFee);
-        result.totalFee = result.suggestedTotalFee;
-        result.feeSource = FeeSource::SYSTEM_ACCEPTED;
-    }
-    return result;
+    return settle(drawSlices(candidates, input.sellShares, input.nav, input.sellConfirmationDate, input.feeRules),
+                  input.sellShares, input.nav, input.feeRules, input.userConfirmedFee, input.acceptSystemEstimate);
 }
 
 std::vector<FifoSourceBatch> FifoAllocator::remainingBatches(const std::vector<FifoSourceBatch>& batches,
@@ -501,8 +588,9 @@ std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionC
         else if (tx.type == LedgerTransactionType::SELL)
             sells.push_back(&tx);
     }
-    std::stable_sort(sells.begin(), sells.end(),
-                     [](const FundTransaction* a, const FundTransaction* b) { return sellAppliedBefore(*a, *b); });
+    std::stable_sort(sells.begin(), sells.end(), [](const FundTransaction* a, const FundTransaction* b) {
+        return LedgerEventOrder::fifoSellOrderBefore(*a, *b);
+    });
 
     BatchBook book(std::move(batches));
     for (const FundTransaction* sell : sells) {
@@ -513,6 +601,127 @@ std::vector<FifoSourceBatch> FifoAllocator::availableBatches(const FundPositionC
         }
     }
     return std::move(book).result();
+}
+
+struct FifoCycleWalk::State {
+    explicit State(const FundPositionCycle& cycle) : book(openingOf(cycle)) {}
+
+    std::vector<BatchRef> openingOf(const FundPositionCycle& cycle)
+    {
+        std::vector<BatchRef> batches;
+        if (cycle.openingShares > kShareEpsilon) {
+            usable(cycle.openingShares);
+            ids.push_back(cycle.id);
+            batches.push_back({&ids.back(), &ids.back(), FifoSourceType::OPENING, cycle.openingShares,
+                               cycle.openingDate, cycle.openedAt});
+        }
+        return batches;
+    }
+
+    // Hostile figures are left to the per-prefix path and its checks.
+    static void usable(double shares)
+    {
+        if (!std::isfinite(shares) || shares < 0.0)
+            throw Declined{};
+    }
+
+    void addBatch(const FundTransaction& tx, FifoSourceType type, double shares)
+    {
+        usable(shares);
+        if (sellApplied) {
+            // The batch list of a prefix holds all its batches before any sell is applied: a
+            // batch that comes later must lie beyond everything earlier sells drew or named.
+            if (drawnOut || missingNamed.contains(tx.id))
+                throw Declined{};
+            const BatchRef probe{&tx.id, &tx.id, type, shares, tx.confirmationDate, tx.createdAt};
+            if (furthestDrawn && drawsBefore(probe, book.batch(*furthestDrawn)))
+                throw Declined{};
+        }
+        ids.push_back(tx.id);
+        if (!book.add({&ids.back(), &ids.back(), type, shares, tx.confirmationDate, tx.createdAt}))
+            throw Declined{};
+    }
+
+    void applySell(const FundTransaction& sell)
+    {
+        if (sell.fifoAllocations.empty() && !sell.shares)
+            return; // passed over by the batch build
+        // The batch build applies sells in its own order; the walk must meet them in it.
+        if (lastSell && LedgerEventOrder::fifoSellOrderBefore(sell, *lastSell))
+            throw Declined{};
+        try {
+            if (!sell.fifoAllocations.empty()) {
+                for (const auto& slice : sell.fifoAllocations)
+                    if (!book.has(slice.sourceId))
+                        missingNamed.insert(slice.sourceId);
+                book.consume(sell.fifoAllocations);
+            } else {
+                usable(*sell.shares);
+                std::pair<std::size_t, bool> reach{kNoBatch, false};
+                static const std::vector<RedemptionFeeRule> noRules;
+                auto slices =
+                    book.draw(*sell.shares, sell.confirmedNav.value_or(1.0), sell.confirmationDate, noRules, &reach);
+                drawnOut = drawnOut || reach.second;
+                if (reach.first != kNoBatch &&
+                    (!furthestDrawn || drawsBefore(book.batch(*furthestDrawn), book.batch(reach.first))))
+                    furthestDrawn = reach.first;
+                book.consume(slices);
+            }
+        } catch (const LedgerError&) {
+            // A later batch could still settle it in the per-prefix build.
+            throw Declined{};
+        }
+        FundTransaction keys;
+        keys.id = sell.id;
+        keys.confirmationDate = sell.confirmationDate;
+        keys.createdAt = sell.createdAt;
+        lastSell = std::move(keys);
+        sellApplied = true;
+    }
+
+    static constexpr std::size_t kNoBatch = static_cast<std::size_t>(-1);
+
+    // Ids the batches point into; a deque keeps them in place as it grows.
+    std::deque<std::string> ids;
+    BatchBook book;
+    bool sellApplied = false;
+    bool drawnOut = false;
+    std::optional<std::size_t> furthestDrawn;
+    std::optional<FundTransaction> lastSell;
+    std::unordered_set<std::string> missingNamed;
+};
+
+FifoCycleWalk::FifoCycleWalk(const FundPositionCycle& cycle) : state_(std::make_unique<State>(cycle)) {}
+
+FifoCycleWalk::~FifoCycleWalk() = default;
+
+void FifoCycleWalk::append(const FundTransaction& tx)
+{
+    if (tx.isDeleted())
+        return;
+    if (tx.type == LedgerTransactionType::BUY && tx.shares)
+        state_->addBatch(tx, FifoSourceType::BUY, *tx.shares);
+    else if (tx.type == LedgerTransactionType::DIVIDEND_REINVEST && tx.addedShares)
+        state_->addBatch(tx, FifoSourceType::REINVEST, *tx.addedShares);
+    else if (tx.type == LedgerTransactionType::SELL)
+        state_->applySell(tx);
+}
+
+SellAllocationResult FifoCycleWalk::allocate(double sellShares, double nav,
+                                             std::optional<std::int64_t> sellConfirmationDate,
+                                             const std::vector<RedemptionFeeRule>& feeRules,
+                                             std::optional<double> userConfirmedFee, bool acceptSystemEstimate) const
+{
+    State::usable(sellShares);
+    if (!std::isfinite(nav) || (userConfirmedFee && !std::isfinite(*userConfirmedFee)))
+        throw Declined{};
+    return settle(state_->book.draw(sellShares, nav, sellConfirmationDate, feeRules), sellShares, nav, feeRules,
+                  userConfirmedFee, acceptSystemEstimate);
+}
+
+std::vector<FifoSourceBatch> FifoCycleWalk::batches() const
+{
+    return state_->book.live();
 }
 
 } // namespace lkx::ledger

@@ -8,6 +8,7 @@
 #include "core/ledger/LedgerEnums.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -114,6 +115,39 @@ struct FifoAllocator {
 
     // The band as a slice shows it, e.g. "≥7d <365d 0.5%".
     static std::string feeRuleText(const RedemptionFeeRule& rule);
+};
+
+// The FIFO batches of one cycle kept up to date along a walk over its transactions, so that a
+// run of sales is split in one pass over the cycle: after each append, allocate gives what
+// allocate over availableBatches(cycle, transactions appended so far) gives, bit for bit.
+//
+// A history whose batches the walk cannot keep that way (sells out of the batch build's order, a
+// batch arriving after a sell drew past it, a refused earlier sell, repeated ids, hostile
+// figures) ends the walk with Declined; the caller then splits each sale with availableBatches.
+// The walk copies the ids it needs; nothing appended has to outlive it.
+class FifoCycleWalk {
+  public:
+    struct Declined {};
+
+    explicit FifoCycleWalk(const FundPositionCycle& cycle);
+    ~FifoCycleWalk();
+    FifoCycleWalk(const FifoCycleWalk&) = delete;
+    FifoCycleWalk& operator=(const FifoCycleWalk&) = delete;
+
+    // The next transaction of the walk; deleted ones are skipped.
+    void append(const FundTransaction& tx);
+
+    // allocate with the batches of the walk so far. Fails with LEDGER_OVERSOLD like allocate.
+    SellAllocationResult allocate(double sellShares, double nav, std::optional<std::int64_t> sellConfirmationDate,
+                                  const std::vector<RedemptionFeeRule>& feeRules,
+                                  std::optional<double> userConfirmedFee, bool acceptSystemEstimate) const;
+
+    // availableBatches of the transactions appended so far.
+    std::vector<FifoSourceBatch> batches() const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
 };
 
 } // namespace lkx::ledger

@@ -42,6 +42,11 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
 {
     if (draft.isDeleted() || draft.isCancelled())
         throw LedgerError::invalidInput("待确认记录已处理：" + draft.id);
+    // The transaction must come from this draft: a correction finds the draft by this id, and a
+    // transaction built for another draft would retire the wrong one.
+    if (transaction.sourceDraftId != draft.id)
+        throw LedgerError::invalidInput("sourceDraftId " + transaction.sourceDraftId.value_or("null") +
+                                        " does not match draft " + draft.id);
     const bool recorded = std::ranges::any_of(transactions, [&](const FundTransaction& t) {
         return !t.isDeleted() && t.operationId == transaction.operationId;
     });

@@ -10,7 +10,8 @@
 
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
+#include <string_view>
+#include <unordered_set>
 
 namespace lkx::ledger {
 
@@ -66,8 +67,8 @@ FundTransaction recomputedSell(FundTransaction sell)
     return sell;
 }
 
-// Enriches each sell against the whole prefix before it: quadratic, kept as the reference and as
-// the path that produces the exact refusal of a history the incremental walk declines.
+// Enriches each sell against the whole prefix before it: quadratic, kept as the reference and for
+// the histories the one-pass walk declines.
 RecomputedSells recomputeSellByPrefix(const FundPositionCycle& cycle, const std::vector<FundTransaction>& working,
                                       std::int64_t affectedFrom, std::vector<FundTransaction>& rebuilt)
 {
@@ -83,230 +84,37 @@ RecomputedSells recomputeSellByPrefix(const FundPositionCycle& cycle, const std:
     return recomputed;
 }
 
-// The same recomputation in one pass. Each sell is enriched (by the enricher itself) against a
-// short stand-in of its prefix that leaves the enricher's two inputs exactly as the whole prefix
-// would: the FIFO batches the sell can draw on, and the replayed shares and cost before it. The
-// walk keeps both as it goes, through the allocator's and the replay's own operations, and checks
-// every stand-in by replaying it. Whatever it cannot vouch for (an unusual history, any refusal)
-// ends the walk, and the caller falls back to the prefix path.
-class IncrementalSellRecomputation {
-  public:
-    struct Declined {};
-
-    explicit IncrementalSellRecomputation(const FundPositionCycle& cycle)
-        : cycle_(cycle), costUnknown_(LedgerReplayEngine::replay(cycle, {}).costUnknown)
-    {
-        using R = LedgerRounding;
-        const bool roundedOpening = common::valueEquals(R::shares(cycle.openingShares), cycle.openingShares) &&
-                                    (!cycle.openingCostAmount ||
-                                     common::valueEquals(R::money(*cycle.openingCostAmount), *cycle.openingCostAmount));
-        require(roundedOpening);
-        shares_ = cycle.openingShares;
-        cost_ = cycle.openingCostAmount;
-        withoutOpening_ = cycle;
-        withoutOpening_.openingShares = 0.0;
-        for (auto& b : FifoAllocator::availableBatches(cycle, {}))
-            add(std::move(b));
-    }
-
-    RecomputedSells run(const std::vector<FundTransaction>& working, std::int64_t affectedFrom,
-                        std::vector<FundTransaction>& rebuilt)
-    {
-        RecomputedSells recomputed;
-        for (const auto& t : working) {
-            require(t.positionCycleId == cycle_.id && !t.isDeleted());
-            if (recomputes(t, affectedFrom)) {
-                recomputed.push_back(rebuilt.size());
-                rebuilt.push_back(recomputedSell(enrich(t)));
-            } else {
-                rebuilt.push_back(t);
-            }
-            apply(rebuilt.back());
-        }
-        return recomputed;
-    }
-
-  private:
-    struct Batch {
-        FifoSourceBatch batch;
-        bool live = true;
-    };
-
-    static void require(bool condition)
-    {
-        if (!condition)
-            throw Declined{};
-    }
-
-    void add(FifoSourceBatch b)
-    {
-        // Each source once, so that a sell's slices touch exactly the batches they name, and
-        // none that the first sell would drop.
-        require(LedgerRounding::shares(b.shares) > kShareEpsilon);
-        require(index_.emplace(b.sourceId, batches_.size()).second);
-        batches_.push_back({std::move(b), true});
-    }
-
-    // A batch as the allocator holds it at this point of the walk: the first sell of a history
-    // rounds every batch, those it does not touch included.
-    FifoSourceBatch current(const Batch& b) const
-    {
-        FifoSourceBatch out = b.batch;
-        if (sellSeen_)
-            out.shares = LedgerRounding::shares(out.shares);
-        return out;
-    }
-
-    void apply(const FundTransaction& t)
-    {
-        pending_.push_back(t);
-        if (t.type == LedgerTransactionType::BUY || t.type == LedgerTransactionType::DIVIDEND_REINVEST) {
-            for (auto& b : FifoAllocator::availableBatches(withoutOpening_, {t}))
-                add(std::move(b));
-        } else if (t.type == LedgerTransactionType::SELL) {
-            // Every sell of the history is dated, so the allocator applies them in this order.
-            require(t.confirmationDate.has_value());
-            if (t.fifoAllocations.empty()) {
-                if (!t.shares)
-                    return; // passed over by the allocator
-                // A stored sell without slices would be allocated afresh; only an empty one is
-                // followed here.
-                require(*t.shares == 0.0);
-            } else {
-                consume(t.fifoAllocations);
-            }
-            sellSeen_ = true;
-        }
-    }
-
-    void consume(const std::vector<FifoAllocation>& slices)
-    {
-        std::vector<std::size_t> touched;
-        std::vector<FifoSourceBatch> named;
-        for (const auto& slice : slices) {
-            auto it = index_.find(slice.sourceId);
-            require(it != index_.end() && batches_[it->second].live);
-            if (std::ranges::find(touched, it->second) == touched.end()) {
-                touched.push_back(it->second);
-                named.push_back(current(batches_[it->second]));
-            }
-        }
-        const auto left = FifoAllocator::remainingBatches(named, slices);
-        for (std::size_t at : touched) {
-            auto& b = batches_[at];
-            auto kept =
-                std::ranges::find_if(left, [&](const FifoSourceBatch& x) { return x.sourceId == b.batch.sourceId; });
-            b.live = kept != left.end();
-            b.batch.shares = kept == left.end() ? 0.0 : kept->shares;
-        }
-    }
-
-    // Brings shares and cost up to the end of the walk so far, by replaying what came since
-    // from the state reached.
-    void catchUp()
-    {
-        if (pending_.empty())
-            return;
-        FundPositionCycle from = cycle_;
-        from.openingShares = shares_;
-        from.openingCostAmount = cost_;
-        // The replay derives "cost unknown" from its opening; it has to be the cycle's own.
-        require((shares_ > kShareEpsilon && !cost_) == costUnknown_);
-        const auto p = LedgerReplayEngine::replay(from, pending_);
-        shares_ = p.currentShares;
-        cost_ = p.currentCostAmount;
-        pending_.clear();
-    }
-
-    static FundTransaction standIn(const FundPositionCycle& cycle, const FifoSourceBatch& b)
-    {
-        FundTransaction t;
-        t.id = b.sourceId;
-        t.operationId = b.sourceId;
-        t.walletId = cycle.walletId;
-        t.fundCode = cycle.fundCode;
-        t.positionCycleId = cycle.id;
-        t.confirmationDate = b.confirmationDate;
-        t.createdAt = b.createdAt;
-        t.sharesSource = SharesSource::USER_CONFIRMED;
-        // No gross amount: the stand-ins carry shares, the cost comes with the opening.
-        if (b.sourceType == FifoSourceType::REINVEST) {
-            t.type = LedgerTransactionType::DIVIDEND_REINVEST;
-            t.addedShares = b.shares;
+// The same recomputation in one pass: the FIFO batches and the replayed state before each sell
+// are kept along the walk instead of being rebuilt from the prefix. A history the FIFO walk
+// cannot follow exactly declines (FifoCycleWalk::Declined) and the caller takes the prefix path.
+RecomputedSells recomputeSellsInOneWalk(const FundPositionCycle& cycle, const std::vector<FundTransaction>& working,
+                                        std::int64_t affectedFrom, std::vector<FundTransaction>& rebuilt)
+{
+    FifoCycleWalk fifo(cycle);
+    CycleReplayWalk replay(cycle);
+    // The prefix replay leaves out whatever shares a sale's id; with ids unique that is nothing.
+    std::unordered_set<std::string_view> ids;
+    RecomputedSells recomputed;
+    for (const auto& t : working) {
+        if (!ids.insert(t.id).second)
+            throw FifoCycleWalk::Declined{};
+        if (recomputes(t, affectedFrom)) {
+            recomputed.push_back(rebuilt.size());
+            rebuilt.push_back(recomputedSell(LedgerSellFactsEnricher::enrich(t, fifo, replay)));
         } else {
-            t.type = LedgerTransactionType::BUY;
-            t.shares = b.shares;
+            rebuilt.push_back(t);
         }
-        return t;
-    }
-
-    FundTransaction enrich(const FundTransaction& sell)
-    {
-        if (!sell.shares || !sell.confirmedNav)
-            return LedgerSellFactsEnricher::enrich(sell, cycle_, {});
-        require(sell.confirmationDate.has_value());
-        catchUp();
-
-        FundPositionCycle standInCycle = cycle_;
-        standInCycle.openingShares = 0.0;
-        standInCycle.openingCostAmount = costUnknown_ ? std::nullopt : cost_;
-        std::vector<FundTransaction> prefix;
-        double covered = 0.0;
-        bool complete = true;
-        for (const auto& b : batches_) {
-            if (!b.live)
-                continue;
-            if (b.batch.sourceType == FifoSourceType::OPENING) {
-                standInCycle.openingShares = current(b).shares;
-                continue;
+        fifo.append(rebuilt.back());
+        if (t.positionCycleId == cycle.id && !t.isDeleted()) {
+            try {
+                replay.apply(rebuilt.back());
+            } catch (const LedgerError&) {
+                // Raised by the enrichment of the next sell, if there is one.
             }
-            // Batches are in drawing order; past what the sell can reach one stand-in holds
-            // the rest of the shares, so that the replay still sees them all.
-            if (covered > *sell.shares + 1.0) {
-                complete = false;
-                break;
-            }
-            const auto batch = current(b);
-            prefix.push_back(standIn(cycle_, batch));
-            covered += batch.shares;
         }
-        if (!complete) {
-            double rest = shares_ - standInCycle.openingShares;
-            for (const auto& t : prefix)
-                rest -= t.shares.value_or(0.0) + t.addedShares.value_or(0.0);
-            require(sell.createdAt > std::numeric_limits<std::int64_t>::min());
-            FifoSourceBatch remainder{.sourceId = sell.id + "~rest",
-                                      .sourceType = FifoSourceType::BUY,
-                                      .shares = LedgerRounding::shares(rest),
-                                      .confirmationDate = sell.confirmationDate,
-                                      .createdAt = sell.createdAt - 1};
-            auto t = standIn(cycle_, remainder);
-            // Drawn after every batch the sell reaches, replayed before the sell.
-            require(prefix.empty() || LedgerReplayEngine::replayOrderBefore(prefix.back(), t));
-            require(remainder.shares > kShareEpsilon && index_.find(remainder.sourceId) == index_.end());
-            prefix.push_back(std::move(t));
-        }
-
-        const auto check = LedgerReplayEngine::replay(standInCycle, prefix);
-        // Shares and cost as the whole prefix leaves them; without a cost either way no average
-        // exists, whatever the replay says of an unknown cost.
-        require(common::valueEquals(check.currentShares, shares_) &&
-                common::valueEquals(check.currentCostAmount, cost_) && (check.costUnknown == costUnknown_ || !cost_));
-        for (const auto& t : prefix)
-            require(LedgerReplayEngine::replayOrderBefore(t, sell));
-        return LedgerSellFactsEnricher::enrich(sell, standInCycle, prefix);
     }
-
-    const FundPositionCycle& cycle_;
-    const bool costUnknown_;
-    FundPositionCycle withoutOpening_;
-    double shares_ = 0.0;
-    std::optional<double> cost_;
-    std::vector<FundTransaction> pending_;
-    std::vector<Batch> batches_;
-    bool sellSeen_ = false;
-    std::unordered_map<std::string, std::size_t> index_;
-};
+    return recomputed;
+}
 
 } // namespace
 
@@ -383,11 +191,8 @@ LedgerCorrectionPlan LedgerCommandPlanner::replaceTransaction(
     RecomputedSells recomputed;
     try {
         try {
-            recomputed = IncrementalSellRecomputation(cycle).run(working, affectedFrom, rebuilt);
-        } catch (const IncrementalSellRecomputation::Declined&) {
-            rebuilt.clear();
-            recomputed = recomputeSellByPrefix(cycle, working, affectedFrom, rebuilt);
-        } catch (const LedgerError&) {
+            recomputed = recomputeSellsInOneWalk(cycle, working, affectedFrom, rebuilt);
+        } catch (const FifoCycleWalk::Declined&) {
             rebuilt.clear();
             recomputed = recomputeSellByPrefix(cycle, working, affectedFrom, rebuilt);
         }

@@ -93,6 +93,9 @@ FundPositionCycle LedgerCommandPlanner::recordExistingHolding(
         throw LedgerError::activeCycleConflict("该账户已存在活动周期：" + fundCode);
     if (openingDate && todayEpochDay && *openingDate > *todayEpochDay)
         throw LedgerError::completeOpeningViolation("期初日期不能晚于今天");
+    // A stored cycle under this id, even a closed or deleted one, would be overwritten.
+    if (std::ranges::any_of(cycles, [&](const FundPositionCycle& c) { return c.id == newCycleId; }))
+        throw LedgerError::invalidInput("newCycleId " + newCycleId + " already used");
 
     const double openingShares = LedgerRounding::shares(shares);
     FundPositionCycle c;

@@ -52,6 +52,46 @@ bool LedgerEventOrder::Comparator::operator()(const FundTransaction& a, const Fu
     return a.id < b.id;
 }
 
+bool LedgerEventOrder::costOrderBefore(const FundTransaction& a, const FundTransaction& b)
+{
+    if (a.confirmationDate != b.confirmationDate) {
+        if (!a.confirmationDate)
+            return true;
+        if (!b.confirmationDate)
+            return false;
+        return *a.confirmationDate < *b.confirmationDate;
+    }
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return a.id < b.id;
+}
+
+bool LedgerEventOrder::dailyOrderBefore(const FundTransaction& a, const FundTransaction& b)
+{
+    if (a.navDate != b.navDate) {
+        if (!a.navDate)
+            return false;
+        if (!b.navDate)
+            return true;
+        return *a.navDate < *b.navDate;
+    }
+    return costOrderBefore(a, b);
+}
+
+bool LedgerEventOrder::fifoSellOrderBefore(const FundTransaction& a, const FundTransaction& b)
+{
+    if (a.confirmationDate != b.confirmationDate) {
+        if (!a.confirmationDate)
+            return false;
+        if (!b.confirmationDate)
+            return true;
+        return *a.confirmationDate < *b.confirmationDate;
+    }
+    if (a.createdAt != b.createdAt)
+        return a.createdAt < b.createdAt;
+    return a.id < b.id;
+}
+
 std::vector<FundTransaction> LedgerEventOrder::sorted(const std::vector<FundTransaction>& transactions)
 {
     // Sort positions rather than the records themselves: a transaction is large to move.

@@ -103,7 +103,7 @@ struct MessagePattern {
 };
 
 // Tried in this order; the first that matches decides, even when it decodes nothing.
-const std::array<MessagePattern, 9> kPatterns{{
+const std::array<MessagePattern, 11> kPatterns{{
     {R"(^(\w+) is required$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为空"); }},
     {R"(^(\w+) must be > 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」必须大于 0"); }},
     {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为负"); }},
@@ -131,6 +131,11 @@ const std::array<MessagePattern, 9> kPatterns{{
              return std::string(*text);
          return std::nullopt;
      }},
+    // The planner's own checks of the ids it is handed.
+    {R"(^newCycleId .+ already used$)",
+     [](const Captures&) -> std::optional<std::string> { return "新持仓周期的编号已被占用，请重试"; }},
+    {R"(^sourceDraftId .+ does not match draft .+$)",
+     [](const Captures&) -> std::optional<std::string> { return "确认的交易与待确认记录不一致，请刷新后重试"; }},
 }};
 
 struct CodeFree {

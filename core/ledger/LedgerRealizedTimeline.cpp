@@ -1,5 +1,6 @@
 #include "core/ledger/LedgerRealizedTimeline.h"
 
+#include "core/ledger/LedgerEventOrder.h"
 #include "core/ledger/LedgerRounding.h"
 
 #include <algorithm>
@@ -42,16 +43,7 @@ CycleRealizedTimeline LedgerRealizedTimeline::forCycle(const FundPositionCycle& 
         if (tx.positionCycleId == cycle.id && !tx.isDeleted())
             txs.push_back(&tx);
     std::stable_sort(txs.begin(), txs.end(), [](const FundTransaction* a, const FundTransaction* b) {
-        constexpr std::int64_t undated = std::numeric_limits<std::int64_t>::max();
-        const std::int64_t da = a->navDate.value_or(undated);
-        const std::int64_t db = b->navDate.value_or(undated);
-        if (da != db)
-            return da < db;
-        if (a->navDate.has_value() != b->navDate.has_value())
-            return a->navDate.has_value();
-        if (a->createdAt != b->createdAt)
-            return a->createdAt < b->createdAt;
-        return a->id < b->id;
+        return LedgerEventOrder::dailyOrderBefore(*a, *b);
     });
 
     double shares = cycle.openingShares;

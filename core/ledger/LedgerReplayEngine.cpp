@@ -2,6 +2,7 @@
 
 #include "core/common/DoubleText.h"
 #include "core/ledger/LedgerError.h"
+#include "core/ledger/LedgerEventOrder.h"
 #include "core/ledger/LedgerRounding.h"
 
 #include <algorithm>
@@ -11,71 +12,7 @@ namespace lkx::ledger {
 namespace {
 
 using R = LedgerRounding;
-
-struct RunningState {
-    double shares = 0.0;
-    std::optional<double> costAmount{};
-    bool costUnknown = false;
-    double realizedProfit = 0.0;
-    bool profitUnknown = false;
-    double cashDividendIncome = 0.0;
-
-    explicit RunningState(const FundPositionCycle& cycle)
-        : shares(cycle.openingShares), costAmount(cycle.openingCostAmount),
-          costUnknown(cycle.openingShares > kShareEpsilon && !cycle.openingCostAmount)
-    {
-    }
-
-    bool hasCostBasis() const { return shares > kShareEpsilon && !costUnknown && costAmount; }
-
-    void apply(const FundTransaction& tx, const FundPositionCycle& cycle)
-    {
-        switch (tx.type) {
-        case LedgerTransactionType::BUY: {
-            const double bought = tx.shares.value_or(0.0);
-            if (tx.grossAmount && !costUnknown)
-                costAmount = R::money(costAmount ? *costAmount + *tx.grossAmount : *tx.grossAmount);
-            shares = R::shares(shares + bought);
-            break;
-        }
-        case LedgerTransactionType::SELL: {
-            const double sold = tx.shares.value_or(0.0);
-            if (sold > shares + kShareEpsilon)
-                throw LedgerError::oversold("sell shares=" + common::formatDouble(sold) + " exceeds available=" +
-                                            common::formatDouble(shares) + " (cycle=" + cycle.id + ")");
-            std::optional<double> costRemoved;
-            if (hasCostBasis()) {
-                const double average = *costAmount / shares;
-                costRemoved = R::money(sold * average);
-                costAmount = R::money(*costAmount - *costRemoved);
-            }
-            shares = R::shares(shares - sold);
-            std::optional<double> net;
-            if (tx.netProceeds) {
-                net = tx.netProceeds;
-            } else if (tx.grossRedemptionAmount) {
-                if (tx.fee)
-                    net = R::money(*tx.grossRedemptionAmount - *tx.fee);
-            } else if (tx.confirmedNav) {
-                const double gross = R::money(sold * *tx.confirmedNav);
-                if (tx.fee)
-                    net = R::money(gross - *tx.fee);
-            }
-            if (!net || !costRemoved)
-                profitUnknown = true;
-            else
-                realizedProfit += R::money(*net - *costRemoved);
-            break;
-        }
-        case LedgerTransactionType::DIVIDEND_REINVEST:
-            shares = R::shares(shares + tx.addedShares.value_or(0.0));
-            break;
-        case LedgerTransactionType::CASH_DIVIDEND:
-            cashDividendIncome = R::money(cashDividendIncome + tx.cashDividendAmount.value_or(0.0));
-            break;
-        }
-    }
-};
+using TxPtr = const FundTransaction*;
 
 std::vector<const FundTransaction*> liveOfCycle(const FundPositionCycle& cycle,
                                                 const std::vector<FundTransaction>& transactions)
@@ -89,26 +26,19 @@ std::vector<const FundTransaction*> liveOfCycle(const FundPositionCycle& cycle,
 
 void sortInReplayOrder(std::vector<const FundTransaction*>& txs)
 {
-    std::stable_sort(txs.begin(), txs.end(), [](const FundTransaction* a, const FundTransaction* b) {
+    const auto before = [](const FundTransaction* a, const FundTransaction* b) {
         return LedgerReplayEngine::replayOrderBefore(*a, *b);
-    });
+    };
+    // Stored histories mostly come in this order already: one pass instead of a sort.
+    if (!std::is_sorted(txs.begin(), txs.end(), before))
+        std::stable_sort(txs.begin(), txs.end(), before);
 }
 
 } // namespace
 
 bool LedgerReplayEngine::replayOrderBefore(const FundTransaction& a, const FundTransaction& b)
 {
-    // An absent confirmation day counts as the smallest day there is.
-    if (a.confirmationDate != b.confirmationDate) {
-        if (!a.confirmationDate)
-            return true;
-        if (!b.confirmationDate)
-            return false;
-        return *a.confirmationDate < *b.confirmationDate;
-    }
-    if (a.createdAt != b.createdAt)
-        return a.createdAt < b.createdAt;
-    return a.id < b.id;
+    return LedgerEventOrder::costOrderBefore(a, b);
 }
 
 std::vector<FundTransaction> LedgerReplayEngine::sortTransactions(const std::vector<FundTransaction>& transactions)
@@ -125,29 +55,34 @@ std::vector<FundTransaction> LedgerReplayEngine::sortTransactions(const std::vec
     return out;
 }
 
+namespace {
+
+CycleProjection replayLive(const FundPositionCycle& cycle, std::vector<TxPtr> live)
+{
+    sortInReplayOrder(live);
+    CycleReplayWalk walk(cycle);
+    for (TxPtr tx : live)
+        walk.apply(*tx);
+    return walk.projection();
+}
+
+} // namespace
+
 CycleProjection LedgerReplayEngine::replay(const FundPositionCycle& cycle,
                                            const std::vector<FundTransaction>& transactions)
 {
-    auto live = liveOfCycle(cycle, transactions);
-    sortInReplayOrder(live);
-    RunningState state(cycle);
-    for (const FundTransaction* tx : live)
-        state.apply(*tx, cycle);
+    return replayLive(cycle, liveOfCycle(cycle, transactions));
+}
 
-    CycleProjection p;
-    p.cycle = cycle;
-    p.currentShares = R::shares(state.shares);
-    if (state.costAmount)
-        p.currentCostAmount = R::money(*state.costAmount);
-    if (!state.costUnknown && p.currentShares > kShareEpsilon && p.currentCostAmount)
-        p.averageCostPrice = R::price(*p.currentCostAmount / p.currentShares);
-    p.costUnknown = state.costUnknown;
-    if (!state.profitUnknown)
-        p.realizedSellProfit = R::money(state.realizedProfit);
-    p.cashDividendIncome = R::money(state.cashDividendIncome);
-    p.hasEvents = !live.empty();
-    p.closed = cycle.closedAt.has_value();
-    return p;
+CycleProjection LedgerReplayEngine::replayIndexed(const FundPositionCycle& cycle,
+                                                  std::span<const FundTransaction* const> cycleTransactions)
+{
+    std::vector<TxPtr> live;
+    live.reserve(cycleTransactions.size());
+    for (TxPtr tx : cycleTransactions)
+        if (tx->positionCycleId == cycle.id && !tx->isDeleted())
+            live.push_back(tx);
+    return replayLive(cycle, std::move(live));
 }
 
 std::optional<double> LedgerReplayEngine::averageCostBefore(const FundPositionCycle& cycle,
@@ -157,12 +92,98 @@ std::optional<double> LedgerReplayEngine::averageCostBefore(const FundPositionCy
     auto live = liveOfCycle(cycle, transactions);
     std::erase_if(live, [&](const FundTransaction* tx) { return tx->id == sale.id || !replayOrderBefore(*tx, sale); });
     sortInReplayOrder(live);
-    RunningState state(cycle);
+    CycleReplayWalk walk(cycle);
     for (const FundTransaction* tx : live)
-        state.apply(*tx, cycle);
-    if (!state.hasCostBasis())
+        walk.apply(*tx);
+    return walk.averageCost();
+}
+
+CycleReplayWalk::CycleReplayWalk(const FundPositionCycle& cycle)
+    : cycle_(cycle), shares_(cycle.openingShares), costAmount_(cycle.openingCostAmount),
+      costUnknown_(cycle.openingShares > kShareEpsilon && !cycle.openingCostAmount)
+{
+}
+
+void CycleReplayWalk::apply(const FundTransaction& tx)
+{
+    if (failure_)
+        return;
+    hasEvents_ = true;
+    switch (tx.type) {
+    case LedgerTransactionType::BUY: {
+        const double bought = tx.shares.value_or(0.0);
+        if (tx.grossAmount && !costUnknown_)
+            costAmount_ = R::money(costAmount_ ? *costAmount_ + *tx.grossAmount : *tx.grossAmount);
+        shares_ = R::shares(shares_ + bought);
+        break;
+    }
+    case LedgerTransactionType::SELL: {
+        const double sold = tx.shares.value_or(0.0);
+        if (sold > shares_ + kShareEpsilon) {
+            failure_ = LedgerError::oversold("sell shares=" + common::formatDouble(sold) + " exceeds available=" +
+                                             common::formatDouble(shares_) + " (cycle=" + cycle_.id + ")");
+            throw *failure_;
+        }
+        std::optional<double> costRemoved;
+        if (shares_ > kShareEpsilon && !costUnknown_ && costAmount_) {
+            const double average = *costAmount_ / shares_;
+            costRemoved = R::money(sold * average);
+            costAmount_ = R::money(*costAmount_ - *costRemoved);
+        }
+        shares_ = R::shares(shares_ - sold);
+        std::optional<double> net;
+        if (tx.netProceeds) {
+            net = tx.netProceeds;
+        } else if (tx.grossRedemptionAmount) {
+            if (tx.fee)
+                net = R::money(*tx.grossRedemptionAmount - *tx.fee);
+        } else if (tx.confirmedNav) {
+            const double gross = R::money(sold * *tx.confirmedNav);
+            if (tx.fee)
+                net = R::money(gross - *tx.fee);
+        }
+        if (!net || !costRemoved)
+            profitUnknown_ = true;
+        else
+            realizedProfit_ += R::money(*net - *costRemoved);
+        break;
+    }
+    case LedgerTransactionType::DIVIDEND_REINVEST:
+        shares_ = R::shares(shares_ + tx.addedShares.value_or(0.0));
+        break;
+    case LedgerTransactionType::CASH_DIVIDEND:
+        cashDividendIncome_ = R::money(cashDividendIncome_ + tx.cashDividendAmount.value_or(0.0));
+        break;
+    }
+}
+
+std::optional<double> CycleReplayWalk::averageCost() const
+{
+    if (failure_)
+        throw *failure_;
+    if (!(shares_ > kShareEpsilon && !costUnknown_ && costAmount_))
         return std::nullopt;
-    return *state.costAmount / state.shares;
+    return *costAmount_ / shares_;
+}
+
+CycleProjection CycleReplayWalk::projection() const
+{
+    if (failure_)
+        throw *failure_;
+    CycleProjection p;
+    p.cycle = cycle_;
+    p.currentShares = R::shares(shares_);
+    if (costAmount_)
+        p.currentCostAmount = R::money(*costAmount_);
+    if (!costUnknown_ && p.currentShares > kShareEpsilon && p.currentCostAmount)
+        p.averageCostPrice = R::price(*p.currentCostAmount / p.currentShares);
+    p.costUnknown = costUnknown_;
+    if (!profitUnknown_)
+        p.realizedSellProfit = R::money(realizedProfit_);
+    p.cashDividendIncome = R::money(cashDividendIncome_);
+    p.hasEvents = hasEvents_;
+    p.closed = cycle_.closedAt.has_value();
+    return p;
 }
 
 } // namespace lkx::ledger

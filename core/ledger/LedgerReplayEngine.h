@@ -3,8 +3,10 @@
 #include "core/ledger/CycleProjection.h"
 #include "core/ledger/FundPositionCycle.h"
 #include "core/ledger/FundTransaction.h"
+#include "core/ledger/LedgerError.h"
 
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace lkx::ledger {
@@ -19,6 +21,10 @@ namespace lkx::ledger {
 struct LedgerReplayEngine {
     // Takes the transactions of the cycle (by positionCycleId) that are not deleted, in any order.
     static CycleProjection replay(const FundPositionCycle& cycle, const std::vector<FundTransaction>& transactions);
+    // The same over a cycle's transactions already picked out (CycleTransactionIndex); others of
+    // the span are skipped as above.
+    static CycleProjection replayIndexed(const FundPositionCycle& cycle,
+                                         std::span<const FundTransaction* const> cycleTransactions);
 
     // A stable sort by confirmation day (undated first), creation instant, then id.
     static std::vector<FundTransaction> sortTransactions(const std::vector<FundTransaction>& transactions);
@@ -30,6 +36,34 @@ struct LedgerReplayEngine {
     static std::optional<double> averageCostBefore(const FundPositionCycle& cycle,
                                                    const std::vector<FundTransaction>& transactions,
                                                    const FundTransaction& sale);
+};
+
+// The replay one transaction at a time, for a walk that needs the state before each of a run of
+// sales (a correction recomputing every later sale) without replaying each prefix again.
+class CycleReplayWalk {
+  public:
+    explicit CycleReplayWalk(const FundPositionCycle& cycle);
+
+    // The next live transaction of the cycle in replay order. Fails with LEDGER_OVERSOLD; the
+    // walk then stays at that failure, as a replay of any longer prefix would.
+    void apply(const FundTransaction& tx);
+
+    // What LedgerReplayEngine::averageCostBefore gives for a sale after the transactions
+    // applied so far; the failure of an apply again.
+    std::optional<double> averageCost() const;
+
+    CycleProjection projection() const;
+
+  private:
+    const FundPositionCycle& cycle_;
+    double shares_ = 0.0;
+    std::optional<double> costAmount_{};
+    bool costUnknown_ = false;
+    double realizedProfit_ = 0.0;
+    bool profitUnknown_ = false;
+    double cashDividendIncome_ = 0.0;
+    bool hasEvents_ = false;
+    std::optional<LedgerError> failure_{};
 };
 
 } // namespace lkx::ledger

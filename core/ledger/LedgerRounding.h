@@ -36,8 +36,19 @@ private:
             return value;
         double scaled = value * scale;
         scaled += scaled >= 0.0 ? 0.00001 : -0.00001;
-        // nearbyint in the default mode rounds ties to even, unlike std::round.
-        return std::nearbyint(scaled) / scale;
+        return nearestEven(scaled) / scale;
+    }
+
+    // std::nearbyint in the default rounding mode (ties to even), inline: without SSE4.1 it is a
+    // library call for every figure of every projected day. Adding 2^52 leaves no fraction bits,
+    // so the addition itself rounds; the sign is put back so that -0.3 gives -0.0 as nearbyint does.
+    static double nearestEven(double x)
+    {
+        constexpr double kNoFractionBits = 4503599627370496.0; // 2^52
+        const double magnitude = std::fabs(x);
+        if (!(magnitude < kNoFractionBits))
+            return x;
+        return std::copysign((magnitude + kNoFractionBits) - kNoFractionBits, x);
     }
 };
 

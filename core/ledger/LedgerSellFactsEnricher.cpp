@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace lkx::ledger {
 
@@ -18,25 +19,19 @@ std::string feeRuleKey(const FifoAllocation& a)
     return a.sourceId + "|" + (a.holdingDays ? common::formatInt(*a.holdingDays) : std::string("-"));
 }
 
-} // namespace
-
-FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transaction, const FundPositionCycle& cycle,
-                                                const std::vector<FundTransaction>& confirmedTransactions)
+// Fills the sale's facts from its FIFO split and the average cost before it, each asked for
+// only when needed and in this order, so that both paths refuse alike.
+template <class Allocate, class AverageCost>
+FundTransaction enrichWith(const FundTransaction& transaction, Allocate allocate, AverageCost averageCostBefore)
 {
     if (transaction.type != LedgerTransactionType::SELL || !transaction.shares || !transaction.confirmedNav)
         return transaction;
 
-    FifoAllocationInput input;
-    input.batches = FifoAllocator::availableBatches(cycle, confirmedTransactions);
-    input.sellShares = *transaction.shares;
-    input.nav = *transaction.confirmedNav;
-    input.sellConfirmationDate = transaction.confirmationDate;
-    input.userConfirmedFee = transaction.fee;
-    const auto allocation = FifoAllocator::allocate(input);
+    SellAllocationResult allocation = allocate();
 
     // Unrounded, as the replay charges it: a 4-decimal average would book a profit that differs
     // from the cycle's total by up to shares x 0.00005.
-    const auto averageCost = LedgerReplayEngine::averageCostBefore(cycle, confirmedTransactions, transaction);
+    const std::optional<double> averageCost = averageCostBefore();
 
     // A net amount the system worked out earlier is worked out again.
     std::optional<double> userNet;
@@ -55,7 +50,7 @@ FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transacti
         if (a.feeRule)
             labels[feeRuleKey(a)] = *a.feeRule;
 
-    std::vector<FifoAllocation> slices = allocation.allocations;
+    std::vector<FifoAllocation> slices = std::move(allocation.allocations);
     for (auto& slice : slices) {
         if (slice.feeRule)
             continue;
@@ -70,6 +65,37 @@ FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transacti
     out.fifoAllocations = std::move(slices);
     out.realizedProfit = facts.realizedProfit;
     return out;
+}
+
+} // namespace
+
+FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transaction, const FundPositionCycle& cycle,
+                                                const std::vector<FundTransaction>& confirmedTransactions)
+{
+    return enrichWith(
+        transaction,
+        [&] {
+            FifoAllocationInput input;
+            input.batches = FifoAllocator::availableBatches(cycle, confirmedTransactions);
+            input.sellShares = *transaction.shares;
+            input.nav = *transaction.confirmedNav;
+            input.sellConfirmationDate = transaction.confirmationDate;
+            input.userConfirmedFee = transaction.fee;
+            return FifoAllocator::allocate(input);
+        },
+        [&] { return LedgerReplayEngine::averageCostBefore(cycle, confirmedTransactions, transaction); });
+}
+
+FundTransaction LedgerSellFactsEnricher::enrich(const FundTransaction& transaction, const FifoCycleWalk& fifo,
+                                                const CycleReplayWalk& replay)
+{
+    return enrichWith(
+        transaction,
+        [&] {
+            return fifo.allocate(*transaction.shares, *transaction.confirmedNav, transaction.confirmationDate, {},
+                                 transaction.fee, false);
+        },
+        [&] { return replay.averageCost(); });
 }
 
 } // namespace lkx::ledger

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/ledger/FifoAllocator.h"
 #include "core/ledger/FundPositionCycle.h"
 #include "core/ledger/FundTransaction.h"
+#include "core/ledger/LedgerReplayEngine.h"
 
 #include <vector>
 
@@ -17,6 +19,12 @@ struct LedgerSellFactsEnricher {
     // without shares or confirmed NAV, comes back unchanged. Fails with LEDGER_OVERSOLD.
     static FundTransaction enrich(const FundTransaction& transaction, const FundPositionCycle& cycle,
                                   const std::vector<FundTransaction>& confirmedTransactions);
+
+    // The same in a walk over the cycle in replay order: `fifo` and `replay` have taken in
+    // exactly the transactions before the sale, so a run of sales is enriched in one pass.
+    // Fails like the walks do (FifoCycleWalk::Declined, LEDGER_OVERSOLD).
+    static FundTransaction enrich(const FundTransaction& transaction, const FifoCycleWalk& fifo,
+                                  const CycleReplayWalk& replay);
 };
 
 } // namespace lkx::ledger

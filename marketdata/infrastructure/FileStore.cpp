@@ -123,7 +123,11 @@ bool DiskFileStore::write(std::string_view key, std::span<const std::uint8_t> by
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
 
-    std::string temp = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+    // Appended rather than "." + string: GCC 12 at -O3 reports a false -Wrestrict on the latter.
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".tmp-XXXXXX";
+    std::string temp = (folder / name).string();
     Fd fd(::mkstemp(temp.data()));
     if (fd.get() < 0)
         return false;

@@ -3,9 +3,12 @@
 #include "CycleFixtures.h"
 #include "core/ledger/CycleTransactionIndex.h"
 #include "core/ledger/LedgerError.h"
+#include "core/ledger/LedgerReplayEngine.h"
+#include "core/ledger/LedgerRounding.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -255,4 +258,132 @@ TEST(DailyCycleProjector, GroupedTransactionsGiveTheSameProjectionsAsTheFullList
         EXPECT_EQ(DailyCycleProjector::project(c, index.of(c.id), 95, 260, false, navDays, navs, 1.0), full);
     }
     EXPECT_TRUE(index.of("unknown").empty());
+}
+
+TEST(DailyCycleProjector, DailyRealisedProfitsAddUpToTheReplayWithSameDayTrades)
+{
+    // Several buys and sells a day, created in any order, each confirmed the day after its NAV
+    // day: the days' realised profits must add up to what the replay books.
+    std::mt19937 rng(21);
+    int withSameDaySellAndBuy = 0;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        auto c = cycle("c1");
+        if (rng() % 2) {
+            c.openingShares = 100;
+            c.openingCostAmount = 103.37;
+        }
+        double held = c.openingShares;
+        std::vector<FundTransaction> txs;
+        std::int64_t navDay = 10;
+        std::map<std::int64_t, int> sellsOn;
+        std::map<std::int64_t, int> buysOn;
+        for (int i = 0; i < 30; ++i) {
+            navDay += rng() % 3 == 0 ? 1 : 0;
+            const std::string id = "t" + std::to_string(100 + i);
+            FundTransaction t;
+            if (held >= 1 && rng() % 2 == 0) {
+                const double shares = 1.0 + static_cast<double>(rng() % static_cast<unsigned>(held));
+                t = sell(id, "c1", navDay, std::min(shares, held));
+                t.confirmedNav = 1.0 + static_cast<double>(rng() % 40) * 0.01;
+                t.fee = static_cast<double>(rng() % 30) * 0.01;
+                if (rng() % 4 == 0)
+                    t.netProceeds = static_cast<double>(rng() % 5000) * 0.01;
+                held -= *t.shares;
+                ++sellsOn[navDay];
+            } else {
+                const double shares = 1.0 + static_cast<double>(rng() % 50);
+                t = buy(id, "c1", navDay, shares, LedgerRounding::money(shares * (1.0 + (rng() % 30) * 0.01)));
+                held += shares;
+                ++buysOn[navDay];
+            }
+            t.confirmationDate = navDay + 1;
+            // Creation order within the day at random: the replay orders a day's trades by it.
+            t.createdAt = navDay * 100 + static_cast<std::int64_t>(rng() % 100);
+            txs.push_back(t);
+        }
+        // Listed in replay order, so each sell fits the shares held before it.
+        std::stable_sort(txs.begin(), txs.end(), LedgerReplayEngine::replayOrderBefore);
+        double running = c.openingShares;
+        bool fits = true;
+        for (const auto& t : txs) {
+            running += t.type == LedgerTransactionType::SELL ? -*t.shares : *t.shares;
+            fits = fits && running >= 0;
+        }
+        if (!fits)
+            continue;
+        for (const auto& [d, n] : sellsOn)
+            withSameDaySellAndBuy += buysOn.count(d) ? 1 : 0;
+        std::shuffle(txs.begin(), txs.end(), rng);
+
+        Navs navs;
+        for (std::int64_t d = 5; d <= navDay + 2; ++d)
+            navs[d] = 1.0 + 0.01 * static_cast<double>(d % 7);
+        const auto replayed = LedgerReplayEngine::replay(c, txs);
+        const auto days = project(c, txs, navs);
+        double sum = 0.0;
+        for (const auto& p : days) {
+            ASSERT_TRUE(p.realizedProfitDelta);
+            sum += *p.realizedProfitDelta;
+        }
+        ASSERT_TRUE(replayed.realizedSellProfit);
+        EXPECT_EQ(LedgerRounding::money(sum), *replayed.realizedSellProfit);
+        EXPECT_EQ(days.back().endingShares, replayed.currentShares);
+        EXPECT_EQ(days.back().endingCostAmount, replayed.currentCostAmount);
+    }
+    EXPECT_GT(withSameDaySellAndBuy, 100);
+}
+
+TEST(DailyCycleProjector, SeriesOfSortedNavsEqualsTheMapForm)
+{
+    std::mt19937 rng(5);
+    for (int round = 0; round < 100; ++round) {
+        SCOPED_TRACE(round);
+        auto c = cycle("c1");
+        c.openingShares = static_cast<double>(rng() % 3) * 50;
+        std::vector<FundTransaction> txs;
+        double held = c.openingShares;
+        for (int i = 0; i < 20; ++i) {
+            const std::int64_t d = 100 + 3 * i + static_cast<std::int64_t>(rng() % 3);
+            const std::string id = "t" + std::to_string(100 + i);
+            if (held > 10 && rng() % 3 == 0) {
+                auto s = sellFor(id, d, 5, 5.6);
+                s.confirmationDate = d + 1;
+                txs.push_back(s);
+                held -= 5;
+            } else if (rng() % 5 == 0) {
+                txs.push_back(cashDividend(id, "c1", d, 1.5));
+            } else if (rng() % 5 == 0) {
+                txs.push_back(reinvest(id, "c1", d, d - 1, 2.0, 2.2));
+                held += 2;
+            } else {
+                auto b = buy(id, "c1", d, 10, 10.5);
+                b.confirmationDate = d + 1;
+                txs.push_back(b);
+                held += 10;
+            }
+        }
+        std::stable_sort(txs.begin(), txs.end(), LedgerReplayEngine::replayOrderBefore);
+        Navs navs;
+        std::vector<std::pair<std::int64_t, double>> series;
+        for (std::int64_t d = 90; d < 180; ++d) {
+            if (rng() % 4 == 0)
+                continue;
+            // Now and then a day without a price, which neither form projects.
+            const double nav = rng() % 15 == 0 ? 0.0 : 1.0 + 0.001 * static_cast<double>(rng() % 300);
+            navs[d] = nav;
+            series.emplace_back(d, nav);
+        }
+        const std::int64_t start = 95 + static_cast<std::int64_t>(rng() % 20);
+        const std::optional<std::int64_t> end =
+            rng() % 2 ? std::optional<std::int64_t>(150 + static_cast<std::int64_t>(rng() % 20)) : std::nullopt;
+        const bool fresh = rng() % 2;
+        const std::optional<double> anchor = rng() % 2 ? std::optional(1.1) : std::nullopt;
+        const CycleTransactionIndex index(txs);
+        const auto expected = project(c, txs, navs, start, end, fresh, anchor);
+        const auto series1 = DailyCycleProjector::projectSeries(c, index.of("c1"), start, end, fresh, series, anchor);
+        EXPECT_EQ(series1.cycleKey, "c1");
+        EXPECT_EQ(series1.projections(), expected);
+        EXPECT_EQ(LedgerReplayEngine::replayIndexed(c, index.of("c1")), LedgerReplayEngine::replay(c, txs));
+    }
 }

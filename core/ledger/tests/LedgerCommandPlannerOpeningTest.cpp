@@ -156,6 +156,20 @@ TEST(LedgerExistingHolding, Refusals)
          LedgerError::kActiveCycleConflict,
          "该账户已存在活动周期：000001"},
         {"opening date after today", 10.0, std::nullopt, {}, kJan1 + 1, kViolation, "期初日期不能晚于今天"},
+        {"id of a closed cycle",
+         10.0,
+         std::nullopt,
+         {closed(cycleOf("c1"))},
+         std::nullopt,
+         LedgerError::kInvalidInput,
+         "newCycleId c1 already used"},
+        {"id of a deleted cycle",
+         10.0,
+         std::nullopt,
+         {deleted(closed(cycleOf("c1")))},
+         std::nullopt,
+         LedgerError::kInvalidInput,
+         "newCycleId c1 already used"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

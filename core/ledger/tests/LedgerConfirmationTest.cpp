@@ -358,6 +358,16 @@ TEST(LedgerConfirmation, Refusals)
     auto b = book;
     b.transactions.push_back(deleted(sameOperation));
     EXPECT_NO_THROW(b.confirm(readyBuy(), buyValues()));
+
+    // The transaction must have been built from this draft.
+    const auto draft = readyBuy();
+    auto other = F::build(draft, buyValues(), "t-d1", kNow);
+    other.sourceDraftId = "d2";
+    EXPECT_REFUSED(P::confirmDraft(draft, other, book.cycles, book.transactions, "f1", kNow, HoldingPricingVenue::OTC),
+                   LedgerError::kInvalidInput, "sourceDraftId d2 does not match draft d1");
+    other.sourceDraftId.reset();
+    EXPECT_REFUSED(P::confirmDraft(draft, other, book.cycles, book.transactions, "f1", kNow, HoldingPricingVenue::OTC),
+                   LedgerError::kInvalidInput, "sourceDraftId null does not match draft d1");
 }
 
 TEST(LedgerConfirmation, FirstBuyNeverReusesAStoredCycleId)

@@ -1,5 +1,6 @@
 #include "core/ledger/LedgerMessages.h"
 
+#include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerValidator.h"
 #include "core/ledger/LedgerWhitespace.h"
 
@@ -130,6 +131,23 @@ TEST(LedgerMessages, OtherCodesShowTheirFixedText)
         EXPECT_FALSE(text.empty()) << code;
         EXPECT_NE(text, LedgerMessages::GENERIC_ERROR) << code;
     }
+}
+
+TEST(LedgerMessages, ReadsThePlannersIdChecks)
+{
+    FundPositionCycle taken{.id = "c1", .walletId = "w1", .fundCode = "000002"};
+    taken.closedAt = 5;
+    try {
+        LedgerCommandPlanner::recordExistingHolding("w1", "000001", 10.0, std::nullopt, {taken}, "c1", "f1", 0,
+                                                    std::nullopt, std::nullopt, HoldingPricingVenue::OTC);
+        FAIL() << "expected a refusal";
+    } catch (const LedgerError& e) {
+        EXPECT_EQ(LedgerMessages::userText(e), "新持仓周期的编号已被占用，请重试");
+    }
+    EXPECT_EQ(invalidText("sourceDraftId d2 does not match draft d1"), "确认的交易与待确认记录不一致，请刷新后重试");
+    EXPECT_EQ(invalidText("sourceDraftId null does not match draft d1"), "确认的交易与待确认记录不一致，请刷新后重试");
+    // Only the whole shape decodes.
+    EXPECT_EQ(invalidText("newCycleId already used"), kInvalidText);
 }
 
 TEST(LedgerMessages, ReadsTheValidatorsOwnMessages)

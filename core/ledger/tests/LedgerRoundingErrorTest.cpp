@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 using namespace lkx::ledger;
@@ -77,4 +78,31 @@ TEST(LedgerError, EqualityByCodeAndComposedMessages)
     EXPECT_EQ(LedgerError::venueRevisionConflict(&busy).message(), prefix + "busy");
     EXPECT_EQ(LedgerError::venueLockedByEvidence("c9").code(), "LEDGER_FUND_PRICING_VENUE_LOCKED_BY_EVIDENCE");
     EXPECT_TRUE(LedgerError::venueLockedByEvidence("c9").message().ends_with("其他渠道：c9"));
+}
+
+TEST(LedgerRounding, SameBitsAsTheLibraryRounding)
+{
+    // The rule as first written, with the library's nearbyint.
+    const auto reference = [](double value, double scale) {
+        if (!std::isfinite(value))
+            return value;
+        double scaled = value * scale;
+        scaled += scaled >= 0.0 ? 0.00001 : -0.00001;
+        return std::nearbyint(scaled) / scale;
+    };
+    const auto same = [](double a, double b) { return std::signbit(a) == std::signbit(b) && (a == b || a != a); };
+    std::mt19937_64 rng(3);
+    std::uniform_real_distribution<double> wide(-1e9, 1e9);
+    std::uniform_int_distribution<long long> cents(-100'000'000, 100'000'000);
+    for (int i = 0; i < 200'000; ++i) {
+        // Arbitrary values, exact decimal halves and values just around them.
+        const double half = (static_cast<double>(cents(rng)) + 0.5) / 100.0;
+        for (double v : {wide(rng), half, std::nextafter(half, 0.0), std::nextafter(half, 1e300), half / 100.0,
+                         -0.000001 * (i % 7), 1e17 * (i % 3 - 1)}) {
+            ASSERT_TRUE(same(LedgerRounding::money(v), reference(v, 100.0))) << v;
+            ASSERT_TRUE(same(LedgerRounding::shares(v), reference(v, 10000.0))) << v;
+        }
+    }
+    for (double v : {0.0, -0.0, -0.000004, 4.5e15, -4.5e15, 1e300, -1e300})
+        EXPECT_TRUE(same(LedgerRounding::money(v), reference(v, 100.0))) << v;
 }

@@ -90,4 +90,15 @@ bool utf16Less(std::string_view a, std::string_view b)
     return ua.done() && !ub.done();
 }
 
+std::size_t utf16Length(std::string_view text)
+{
+    Utf16Units units(text);
+    std::size_t count = 0;
+    while (!units.done()) {
+        units.next();
+        ++count;
+    }
+    return count;
+}
+
 } // namespace lkx::common

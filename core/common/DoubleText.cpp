@@ -64,32 +64,47 @@ std::string_view scientificDigits(double magnitude, char* buf, std::size_t size)
 
 std::string formatDouble(double value)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0.0)
-        return std::signbit(value) ? "-0.0" : "0.0";
-    if (std::fabs(value) == kMinSubnormal)
-        return value > 0 ? "4.9E-324" : "-4.9E-324";
+    std::string out;
+    appendDouble(out, value);
+    return out;
+}
+
+void appendDouble(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    if (value == 0.0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+    if (std::fabs(value) == kMinSubnormal) {
+        out += value > 0 ? "4.9E-324" : "-4.9E-324";
+        return;
+    }
 
     char buf[64];
-    std::string_view sci = scientificDigits(std::fabs(value), buf, sizeof buf);
-    const bool negative = value < 0;
-    auto ePos = sci.find('e');
-    std::string_view mantissa = sci.substr(0, ePos);
+    const double magnitude = std::fabs(value);
+    std::string_view sci = scientificDigits(magnitude, buf, sizeof buf);
+    const auto ePos = sci.find('e');
     int exponent = 0;
     std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
 
-    std::string digits;
-    for (char c : mantissa)
+    // The significant digits without the point: "1.2345e+03" gives "12345".
+    char digitBuf[32];
+    std::size_t digitCount = 0;
+    for (char c : sci.substr(0, ePos))
         if (c != '.')
-            digits.push_back(c);
+            digitBuf[digitCount++] = c;
+    const std::string_view digits(digitBuf, digitCount);
 
-    std::string out;
-    if (negative)
+    if (value < 0)
         out.push_back('-');
-    const double magnitude = std::fabs(value);
     if (magnitude >= 1e-3 && magnitude < 1e7) {
         const int pointPos = exponent + 1; // digits before the decimal point
         if (pointPos <= 0) {
@@ -108,11 +123,13 @@ std::string formatDouble(double value)
     } else {
         out.push_back(digits[0]);
         out.push_back('.');
-        out += digits.size() > 1 ? digits.substr(1) : std::string("0");
+        if (digits.size() > 1)
+            out += digits.substr(1);
+        else
+            out.push_back('0');
         out.push_back('E');
-        out += formatInt(exponent);
+        appendInt(out, exponent);
     }
-    return out;
 }
 
 std::string formatInt(long long value)
@@ -120,6 +137,13 @@ std::string formatInt(long long value)
     char buf[32];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
+}
+
+void appendInt(std::string& out, long long value)
+{
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
 }
 
 std::optional<double> parseDouble(std::string_view text)

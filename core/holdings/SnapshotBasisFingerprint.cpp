@@ -22,14 +22,20 @@ using ledger::stock::StockTransaction;
 constexpr char kUnitSeparator = '\x1F';
 constexpr std::string_view kNonFiniteMessage = "Stock fingerprint 输入含非有限 Double（shares/costPrice）";
 
-// Pointers to the elements, stably sorted by id in UTF-16 order.
+// Pointers to the elements, stably sorted by id in UTF-16 order. The ids sit beside the pointers
+// so that the sort does not reach into every record for each comparison.
 template <class T> std::vector<const T*> sortedById(const std::vector<T>& items)
 {
-    std::vector<const T*> out;
-    out.reserve(items.size());
+    std::vector<std::pair<std::string_view, const T*>> keyed;
+    keyed.reserve(items.size());
     for (const auto& item : items)
-        out.push_back(&item);
-    std::stable_sort(out.begin(), out.end(), [](const T* a, const T* b) { return common::utf16Less(a->id, b->id); });
+        keyed.emplace_back(item.id, &item);
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return common::utf16Less(a.first, b.first); });
+    std::vector<const T*> out;
+    out.reserve(keyed.size());
+    for (const auto& [id, item] : keyed)
+        out.push_back(item);
     return out;
 }
 
@@ -72,6 +78,30 @@ class FieldLine {
     bool first_ = true;
 };
 
+// Where the canonical text goes: kept whole, or hashed a chunk at a time so that a long ledger
+// never needs its whole text in memory at once.
+struct TextSink {
+    static constexpr std::size_t kChunk = 1 << 16;
+
+    std::string out;
+    backup::Sha256::Stream* stream = nullptr;
+
+    void lineDone()
+    {
+        if (stream && out.size() >= kChunk) {
+            stream->update(out);
+            out.clear();
+        }
+    }
+};
+
+void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
+                        const std::vector<FundPositionCycle>& cycles, const std::vector<FundTransaction>& transactions,
+                        std::optional<double> cashBalance, std::optional<std::int64_t> cashUpdatedAtMs,
+                        std::int32_t calculatorVersion, const std::vector<StockBasisInput>& stocks,
+                        const std::vector<StockPositionCycle>& stockLedgerCycles,
+                        const std::vector<StockTransaction>& stockLedgerFacts);
+
 } // namespace
 
 const SnapshotBasisFingerprint& SnapshotBasisFingerprint::shared()
@@ -95,8 +125,14 @@ std::string SnapshotBasisFingerprint::compute(
     const std::vector<StockBasisInput>& stocks, const std::vector<StockPositionCycle>& stockLedgerCycles,
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
-    return backup::Sha256::hex(canonicalText(cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion,
-                                             stocks, stockLedgerCycles, stockLedgerFacts));
+    backup::Sha256::Stream stream;
+    TextSink sink;
+    sink.stream = &stream;
+    sink.out.reserve(TextSink::kChunk + 4096);
+    writeCanonicalText(sink, *this, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
+                       stockLedgerCycles, stockLedgerFacts);
+    stream.update(sink.out);
+    return stream.hexDigest();
 }
 
 std::string SnapshotBasisFingerprint::canonicalText(
@@ -105,10 +141,22 @@ std::string SnapshotBasisFingerprint::canonicalText(
     const std::vector<StockBasisInput>& stocks, const std::vector<StockPositionCycle>& stockLedgerCycles,
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
-    std::string out;
-    // A fund transaction's text runs to about a kilobyte.
-    out.reserve(64 + cycles.size() * 512 + transactions.size() * 1024 + stocks.size() * 96 +
-                stockLedgerCycles.size() * 160 + stockLedgerFacts.size() * 128);
+    TextSink sink;
+    writeCanonicalText(sink, *this, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
+                       stockLedgerCycles, stockLedgerFacts);
+    return std::move(sink.out);
+}
+
+namespace {
+
+void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
+                        const std::vector<FundPositionCycle>& cycles, const std::vector<FundTransaction>& transactions,
+                        std::optional<double> cashBalance, std::optional<std::int64_t> cashUpdatedAtMs,
+                        std::int32_t calculatorVersion, const std::vector<StockBasisInput>& stocks,
+                        const std::vector<StockPositionCycle>& stockLedgerCycles,
+                        const std::vector<StockTransaction>& stockLedgerFacts)
+{
+    std::string& out = sink.out;
     out += "calculatorVersion=";
     out += common::formatInt(calculatorVersion);
     out += "\ncash=";
@@ -120,15 +168,17 @@ std::string SnapshotBasisFingerprint::canonicalText(
         out += "\ncycle:";
         common::appendValueText(out, *cycle);
         out += ' ';
+        sink.lineDone();
     }
     for (const auto* tx : sortedById(transactions)) {
         out += "\ntx:";
         common::appendValueText(out, *tx);
         out += ' ';
+        sink.lineDone();
     }
     for (const auto* stock : sortedById(stocks)) {
         out += '\n';
-        FieldLine(out, "stock:", *this)
+        FieldLine(out, "stock:", owner)
             .text(stock->id)
             .text(stock->normalizedSecid)
             .decimal(stock->shares)
@@ -137,10 +187,11 @@ std::string SnapshotBasisFingerprint::canonicalText(
             .number(stock->openingDateEpochDay)
             .number(stock->approximationStartEpochDay)
             .number(stock->deletedAtMs);
+        sink.lineDone();
     }
 
     if (stockLedgerCycles.empty() && stockLedgerFacts.empty())
-        return out;
+        return;
 
     std::unordered_set<std::string_view> legacyIds;
     for (const auto& stock : stocks)
@@ -169,7 +220,7 @@ std::string SnapshotBasisFingerprint::canonicalText(
 
     for (const auto* cycle : sortedById(stockLedgerCycles)) {
         out += '\n';
-        FieldLine(out, "stockCycle:", *this)
+        FieldLine(out, "stockCycle:", owner)
             .text(cycle->id)
             .text(cycle->walletId)
             .text(cycle->secid)
@@ -185,12 +236,13 @@ std::string SnapshotBasisFingerprint::canonicalText(
             .entry(cycle->closeReason)
             .entry(cycle->historyCompleteness)
             .number(cycle->deletedAt);
+        sink.lineDone();
         const auto facts = factsByCycle.find(cycle->id);
         if (facts == factsByCycle.end())
             continue;
         for (const auto* fact : facts->second) {
             out += '\n';
-            FieldLine(out, "stockFact:", *this)
+            FieldLine(out, "stockFact:", owner)
                 .text(fact->positionCycleId)
                 .number(fact->tradeDate)
                 .number(fact->eventSequence)
@@ -203,9 +255,11 @@ std::string SnapshotBasisFingerprint::canonicalText(
                 .number(fact->recordDate)
                 .number(fact->paymentDate)
                 .number(fact->deletedAt);
+            sink.lineDone();
         }
     }
-    return out;
 }
+
+} // namespace
 
 } // namespace lkx::holdings

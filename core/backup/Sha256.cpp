@@ -53,4 +53,37 @@ std::string Sha256::hex(std::string_view bytes)
     return toHex(digest(bytes));
 }
 
+struct Sha256::Stream::Context {
+    EVP_MD_CTX* ctx = nullptr;
+};
+
+Sha256::Stream::Stream() : context_(std::make_unique<Context>())
+{
+    context_->ctx = EVP_MD_CTX_new();
+    if (context_->ctx == nullptr || EVP_DigestInit_ex(context_->ctx, EVP_sha256(), nullptr) != 1) {
+        EVP_MD_CTX_free(context_->ctx);
+        throw std::runtime_error("SHA-256 digest failed");
+    }
+}
+
+Sha256::Stream::~Stream()
+{
+    EVP_MD_CTX_free(context_->ctx);
+}
+
+void Sha256::Stream::update(std::string_view bytes)
+{
+    if (EVP_DigestUpdate(context_->ctx, bytes.data(), bytes.size()) != 1)
+        throw std::runtime_error("SHA-256 digest failed");
+}
+
+std::string Sha256::Stream::hexDigest()
+{
+    Digest out{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context_->ctx, out.data(), &length) != 1 || length != out.size())
+        throw std::runtime_error("SHA-256 digest failed");
+    return toHex(out);
+}
+
 } // namespace lkx::backup

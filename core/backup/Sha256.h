@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,6 +20,24 @@ struct Sha256 {
     // The digest as 64 lower-case hexadecimal digits, high nibble first.
     static std::string hex(std::span<const std::uint8_t> bytes);
     static std::string hex(std::string_view bytes);
+
+    // The digest of bytes fed in pieces, for texts too long to hold whole: the same result as
+    // hex() of the pieces joined.
+    class Stream {
+      public:
+        Stream();
+        ~Stream();
+        Stream(const Stream&) = delete;
+        Stream& operator=(const Stream&) = delete;
+
+        void update(std::string_view bytes);
+        // Ends the stream; nothing may be added afterwards.
+        std::string hexDigest();
+
+      private:
+        struct Context;
+        std::unique_ptr<Context> context_;
+    };
 };
 
 } // namespace lkx::backup

@@ -1,43 +1,110 @@
 #include "core/common/DoubleText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
 namespace lkx::common {
 
+namespace {
+
+// The smallest positive double keeps the two digits it has always been written with.
+constexpr double kMinSubnormal = 4.9406564584124654E-324;
+
+// Half the gap that decides which decimals stand for `magnitude`: half the distance to the next
+// double, and for an exact power of two half the smaller gap below it, on both sides.
+long double halfGap(double magnitude)
+{
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0 && (bits >> 52) > 1;
+    const double neighbour = powerOfTwo ? std::nextafter(magnitude, 0.0)
+                                        : std::nextafter(magnitude, std::numeric_limits<double>::infinity());
+    return std::fabs(static_cast<long double>(neighbour) - static_cast<long double>(magnitude)) / 2.0L;
+}
+
+bool strictlyWithin(std::string_view decimal, double magnitude, long double half)
+{
+    long double value = 0;
+    std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
+    const long double x = magnitude;
+    return value > x - half && value < x + half;
+}
+
+// Scientific digits of a positive finite double, e.g. "1.2345e+03": the fewest significant digits
+// whose decimal lies strictly within half a gap of it. The shortest round-trip digits already are
+// that, except for powers of two (a narrower interval above) and decimals exactly on a boundary,
+// which only the few doubles checked below can have.
+std::string_view scientificDigits(double magnitude, char* buf, std::size_t size)
+{
+    auto res = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific);
+    std::string_view shortest(buf, static_cast<std::size_t>(res.ptr - buf));
+    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+    const bool powerOfTwo = (bits & 0x000FFFFFFFFFFFFFULL) == 0;
+    // Below 2^54 no boundary between two doubles has 17 or fewer significant digits.
+    if (!powerOfTwo && magnitude < 0x1p54)
+        return shortest;
+    const long double half = halfGap(magnitude);
+    if (strictlyWithin(shortest, magnitude, half))
+        return shortest;
+    // Seventeen significant digits always lie within the interval.
+    std::string_view candidate;
+    for (int precision = 0; precision <= 16; ++precision) {
+        res = std::to_chars(buf, buf + size, magnitude, std::chars_format::scientific, precision);
+        candidate = std::string_view(buf, static_cast<std::size_t>(res.ptr - buf));
+        if (strictlyWithin(candidate, magnitude, half))
+            break;
+    }
+    return candidate;
+}
+
+} // namespace
+
 std::string formatDouble(double value)
 {
-    if (std::isnan(value))
-        return "NaN";
-    if (std::isinf(value))
-        return value > 0 ? "Infinity" : "-Infinity";
-    if (value == 0.0)
-        return std::signbit(value) ? "-0.0" : "0.0";
+    std::string out;
+    appendDouble(out, value);
+    return out;
+}
 
-    // Shortest round-trip digits in scientific form, e.g. "-1.2345e+03".
+void appendDouble(std::string& out, double value)
+{
+    if (std::isnan(value)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value > 0 ? "Infinity" : "-Infinity";
+        return;
+    }
+    if (value == 0.0) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
+        return;
+    }
+    if (std::fabs(value) == kMinSubnormal) {
+        out += value > 0 ? "4.9E-324" : "-4.9E-324";
+        return;
+    }
+
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view sci(buf, static_cast<size_t>(res.ptr - buf));
-
-    bool negative = sci.front() == '-';
-    if (negative)
-        sci.remove_prefix(1);
-    auto ePos = sci.find('e');
-    std::string_view mantissa = sci.substr(0, ePos);
+    const double magnitude = std::fabs(value);
+    std::string_view sci = scientificDigits(magnitude, buf, sizeof buf);
+    const auto ePos = sci.find('e');
     int exponent = 0;
     std::from_chars(sci.data() + ePos + 1 + (sci[ePos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
 
-    std::string digits;
-    for (char c : mantissa)
+    // The significant digits without the point: "1.2345e+03" gives "12345".
+    char digitBuf[32];
+    std::size_t digitCount = 0;
+    for (char c : sci.substr(0, ePos))
         if (c != '.')
-            digits.push_back(c);
+            digitBuf[digitCount++] = c;
+    const std::string_view digits(digitBuf, digitCount);
 
-    std::string out;
-    if (negative)
+    if (value < 0)
         out.push_back('-');
-    const double magnitude = std::fabs(value);
     if (magnitude >= 1e-3 && magnitude < 1e7) {
         const int pointPos = exponent + 1; // digits before the decimal point
         if (pointPos <= 0) {
@@ -56,11 +123,13 @@ std::string formatDouble(double value)
     } else {
         out.push_back(digits[0]);
         out.push_back('.');
-        out += digits.size() > 1 ? digits.substr(1) : std::string("0");
+        if (digits.size() > 1)
+            out += digits.substr(1);
+        else
+            out.push_back('0');
         out.push_back('E');
-        out += formatInt(exponent);
+        appendInt(out, exponent);
     }
-    return out;
 }
 
 std::string formatInt(long long value)
@@ -82,6 +151,13 @@ std::string formatFixed(double value, int decimals, bool explicitSign)
     if (explicitSign && out.front() != '-')
         out.insert(out.begin(), '+');
     return out;
+}
+
+void appendInt(std::string& out, long long value)
+{
+    char buf[32];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, res.ptr);
 }
 
 std::optional<double> parseDouble(std::string_view text)

@@ -11,9 +11,12 @@ namespace lkx::common {
 // 0.001 up to below 10,000,000 and as mantissa and exponent otherwise ("1.0E-4", "1.5E7").
 // Locale-free: the process locale (which Qt changes) never affects it.
 std::string formatDouble(double value);
+// The same text appended to `out`, without a string of its own (for long texts).
+void appendDouble(std::string& out, double value);
 
 // Plain decimal integer, a leading minus for negatives, no grouping.
 std::string formatInt(long long value);
+void appendInt(std::string& out, long long value);
 
 // A display figure with exactly `decimals` fraction digits, rounded half to even on the binary value
 // as printf's "%.Nf" does; "+" before zero and positive values when `explicitSign`. A negative zero,

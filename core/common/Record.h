@@ -19,6 +19,7 @@
 #include "core/common/DoubleText.h"
 #include "core/common/Enum.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -187,33 +188,45 @@ template <class T> std::size_t valueHash(const T& v)
 
 template <class T> void appendValueText(std::string& out, const T& v);
 
-template <Record R> std::string recordText(const R& r)
+// The text form appended to `out`, so that nested records and long texts build no strings of their own.
+template <Record R> void appendRecordText(std::string& out, const R& r)
 {
-    std::string out(R::kTypeName);
+    // ", name=" of every field, built once per record type: one append per field instead of three.
+    static const auto prefixes = std::apply(
+        [](const auto&... f) {
+            std::array<std::string, sizeof...(f)> texts;
+            std::size_t i = 0;
+            ((texts[i] = std::string(i == 0 ? "" : ", ") + std::string(f.name) + "=", ++i), ...);
+            return texts;
+        },
+        R::fields());
+    out += R::kTypeName;
     out.push_back('(');
-    bool first = true;
+    std::size_t index = 0;
     std::apply(
         [&](const auto&... f) {
             (
                 [&] {
-                    if (!first)
-                        out += ", ";
-                    first = false;
-                    out += f.name;
-                    out.push_back('=');
+                    out += prefixes[index++];
                     ::lkx::common::appendValueText(out, r.*(f.member));
                 }(),
                 ...);
         },
         R::fields());
     out.push_back(')');
+}
+
+template <Record R> std::string recordText(const R& r)
+{
+    std::string out;
+    ::lkx::common::appendRecordText(out, r);
     return out;
 }
 
 template <class T> void appendValueText(std::string& out, const T& v)
 {
     if constexpr (std::is_same_v<T, double>) {
-        out += formatDouble(v);
+        appendDouble(out, v);
     } else if constexpr (std::is_same_v<T, bool>) {
         out += v ? "true" : "false";
     } else if constexpr (std::is_same_v<T, std::string>) {
@@ -222,7 +235,7 @@ template <class T> void appendValueText(std::string& out, const T& v)
         if (v)
             ::lkx::common::appendValueText(out, *v);
         else
-            out += "null";
+            out.append("null", 4);
     } else if constexpr (IsVector<T>::value) {
         out.push_back('[');
         for (std::size_t i = 0; i < v.size(); ++i) {
@@ -244,11 +257,11 @@ template <class T> void appendValueText(std::string& out, const T& v)
         }
         out.push_back('}');
     } else if constexpr (Record<T>) {
-        out += ::lkx::common::recordText(v);
+        ::lkx::common::appendRecordText(out, v);
     } else if constexpr (NamedEnum<T>) {
         out += enumName(v);
     } else if constexpr (std::is_integral_v<T>) {
-        out += formatInt(static_cast<long long>(v));
+        appendInt(out, static_cast<long long>(v));
     } else if constexpr (requires {
                              {
                                  v.toString()

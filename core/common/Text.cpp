@@ -1,5 +1,7 @@
 #include "core/common/Text.h"
 
+#include <algorithm>
+
 namespace lkx::common {
 
 namespace {
@@ -79,6 +81,18 @@ std::optional<int> fixedDigits(std::string_view text, std::size_t pos, std::size
 
 bool utf16Less(std::string_view a, std::string_view b)
 {
+    // Ids are mostly ASCII: where the first differing bytes are both ASCII, the texts agree up to
+    // there and those bytes are whole characters, so they decide in every order.
+    const std::size_t common = std::min(a.size(), b.size());
+    std::size_t i = 0;
+    while (i < common && a[i] == b[i])
+        ++i;
+    if (i < common) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (x < 0x80 && y < 0x80)
+            return x < y;
+    }
     Utf16Units ua(a);
     Utf16Units ub(b);
     while (!ua.done() && !ub.done()) {
@@ -88,6 +102,17 @@ bool utf16Less(std::string_view a, std::string_view b)
             return x < y;
     }
     return ua.done() && !ub.done();
+}
+
+std::size_t utf16Length(std::string_view text)
+{
+    Utf16Units units(text);
+    std::size_t count = 0;
+    while (!units.done()) {
+        units.next();
+        ++count;
+    }
+    return count;
 }
 
 } // namespace lkx::common

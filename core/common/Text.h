@@ -18,4 +18,8 @@ std::optional<int> fixedDigits(std::string_view text, std::size_t pos, std::size
 // (a supplementary character sorts before U+E000..U+FFFF). A malformed byte stands for itself.
 bool utf16Less(std::string_view a, std::string_view b);
 
+// The number of UTF-16 code units of UTF-8 text (a supplementary character counts two), the length
+// the host platform measures typed text in. A malformed byte counts one.
+std::size_t utf16Length(std::string_view text);
+
 } // namespace lkx::common

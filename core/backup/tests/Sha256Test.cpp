@@ -47,3 +47,18 @@ TEST(Sha256, ByteSpanAndTextAgree)
     EXPECT_EQ(raw[0], 0xba);
     EXPECT_EQ(raw[31], 0xad);
 }
+
+TEST(Sha256, StreamInPiecesEqualsOneShot)
+{
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "净值" + std::to_string(i * 7919) + "\n";
+    for (std::size_t piece : {std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{4096}, text.size()}) {
+        Sha256::Stream stream;
+        for (std::size_t pos = 0; pos < text.size(); pos += piece)
+            stream.update(std::string_view(text).substr(pos, piece));
+        EXPECT_EQ(stream.hexDigest(), Sha256::hex(text)) << piece;
+    }
+    Sha256::Stream empty;
+    EXPECT_EQ(empty.hexDigest(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}

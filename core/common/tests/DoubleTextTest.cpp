@@ -35,6 +35,17 @@ TEST(DoubleText, FormatsShortestRoundTripWithKotlinStyleNotation)
         {std::numeric_limits<double>::infinity(), "Infinity"},
         {-std::numeric_limits<double>::infinity(), "-Infinity"},
         {std::numeric_limits<double>::min(), "2.2250738585072014E-308"},
+        // The smallest positive double keeps two digits; its double keeps the shortest.
+        {std::numeric_limits<double>::denorm_min(), "4.9E-324"},
+        {-std::numeric_limits<double>::denorm_min(), "-4.9E-324"},
+        {2 * std::numeric_limits<double>::denorm_min(), "1.0E-323"},
+        // A power of two is bounded by the smaller gap below it on both sides, which can take a
+        // digit more than the shortest round trip.
+        {0x1p-44, "5.6843418860808015E-14"},
+        {0x1p-24, "5.9604644775390625E-8"},
+        {0x1p55, "3.6028797018963968E16"},
+        {0x1p-3, "0.125"},
+        {1024.0, "1024.0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatDouble(c.value), c.text) << c.text;

@@ -35,5 +35,14 @@ TEST(Text, Utf16LessOrdersByUtf16CodeUnits)
     EXPECT_TRUE(utf16Less("\xE4\xB8\x80", "\xF0\x9F\x98\x80"));
 }
 
+TEST(Text, Utf16LengthCountsCodeUnits)
+{
+    EXPECT_EQ(utf16Length(""), 0u);
+    EXPECT_EQ(utf16Length("1234"), 4u);
+    EXPECT_EQ(utf16Length("\xE4\xB8\x80\xE4\xBA\x8C"), 2u); // two CJK characters
+    EXPECT_EQ(utf16Length("\xF0\x9F\x98\x80"), 2u);         // one surrogate pair
+    EXPECT_EQ(utf16Length("a\xFF"), 2u);                    // a malformed byte counts one
+}
+
 } // namespace
 } // namespace lkx::common

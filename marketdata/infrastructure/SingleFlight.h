@@ -48,6 +48,14 @@ template <class V, class K = std::string> class SingleFlight {
         return flights_.size();
     }
 
+    // Callers joined to the key's fetch in flight, 0 when none runs (lets tests wait on a state).
+    int callers(const K& key) const
+    {
+        std::lock_guard lock(mutex_);
+        auto it = flights_.find(key);
+        return it == flights_.end() ? 0 : it->second->waiters;
+    }
+
   private:
     struct Flight {
         Promise<V> promise;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 
@@ -14,12 +15,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits until `stop` fires or a long time passes; a stopped wait is a cancellation.
+// Waits until `stop` fires; a stopped wait is a cancellation.
 void waitForStop(std::stop_token stop)
 {
-    for (int i = 0; i < 500 && !stop.stop_requested(); ++i)
-        std::this_thread::sleep_for(5ms);
+    std::mutex mutex;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(mutex);
+    stopped.wait(lock, stop, [] { return false; });
     throwIfStopRequested(stop);
+}
+
+// Spins until `ready` holds: the tests wait on states, never on time.
+template <class Predicate> void waitUntil(Predicate ready)
+{
+    while (!ready())
+        std::this_thread::yield();
 }
 
 TEST(WorkerPool, TasksWaitingOnTasksNeverStarveThePool)
@@ -39,12 +49,14 @@ TEST(WorkerPool, ExceptionsReachTheWaiterAndAWaiterCanStopWaiting)
     EXPECT_THROW(failing.get(), std::runtime_error);
 
     std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
     auto slow = pool.submit([&] {
+        started = true;
         while (!release)
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         return 1;
     });
-    std::this_thread::sleep_for(20ms); // let a worker take it
+    waitUntil([&] { return started.load(); }); // a worker runs it, so the stopped wait cannot take it over
     std::stop_source stop;
     stop.request_stop();
     EXPECT_THROW(slow.get(stop.get_token()), OperationCancelled);
@@ -78,10 +90,9 @@ TEST(SingleFlight, ConcurrentCallersShareOneFetch)
         return 7;
     };
     auto a = std::async(std::launch::async, [&] { return flight.run("k", fetch); });
-    while (flight.inFlight() == 0)
-        std::this_thread::sleep_for(1ms);
+    waitUntil([&] { return flight.callers("k") == 1; });
     auto b = std::async(std::launch::async, [&] { return flight.run("k", fetch); });
-    std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return flight.callers("k") == 2; });
     gate.set_value();
     EXPECT_EQ(a.get(), 7);
     EXPECT_EQ(b.get(), 7);
@@ -102,16 +113,15 @@ TEST(SingleFlight, ACancelledWaiterLeavesWhileTheOthersGetTheValue)
                 fetchStopped = true;
                 throw OperationCancelled{};
             }
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         }
         return 5;
     };
     auto leader = std::async(std::launch::async, [&] { return flight.run("k", fetch); });
-    while (flight.inFlight() == 0)
-        std::this_thread::sleep_for(1ms);
+    waitUntil([&] { return flight.callers("k") == 1; });
     std::stop_source stopWaiter;
     auto waiter = std::async(std::launch::async, [&] { return flight.run("k", fetch, stopWaiter.get_token()); });
-    std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return flight.callers("k") == 2; });
     stopWaiter.request_stop();
     EXPECT_THROW(waiter.get(), OperationCancelled);
     release = true;
@@ -126,18 +136,17 @@ TEST(SingleFlight, ACancelledLeaderFinishesTheFetchForTheOthersAndIsToldItWasCan
     auto fetch = [&](std::stop_token stop) {
         while (!release) {
             throwIfStopRequested(stop);
-            std::this_thread::sleep_for(1ms);
+            std::this_thread::yield();
         }
         return 9;
     };
     std::stop_source stopLeader;
     auto leader = std::async(std::launch::async, [&] { return flight.run("k", fetch, stopLeader.get_token()); });
-    while (flight.inFlight() == 0)
-        std::this_thread::sleep_for(1ms);
+    waitUntil([&] { return flight.callers("k") == 1; });
     auto waiter = std::async(std::launch::async, [&] { return flight.run("k", fetch); });
-    std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return flight.callers("k") == 2; });
     stopLeader.request_stop();
-    std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return flight.callers("k") == 1; }); // the leader has left; the fetch goes on
     release = true;
     EXPECT_EQ(waiter.get(), 9);
     EXPECT_THROW(leader.get(), OperationCancelled);
@@ -158,8 +167,7 @@ TEST(SingleFlight, TheFetchStopsWhenEveryCallerHasLeft)
     };
     std::stop_source stop;
     auto leader = std::async(std::launch::async, [&] { return flight.run("k", fetch, stop.get_token()); });
-    while (flight.inFlight() == 0)
-        std::this_thread::sleep_for(1ms);
+    waitUntil([&] { return flight.callers("k") == 1; });
     stop.request_stop();
     EXPECT_THROW(leader.get(), OperationCancelled);
     EXPECT_TRUE(fetchStopped);
@@ -250,7 +258,11 @@ TEST(RequestBatchScheduler, FirstFailureCancelsSiblingsAndStopsLaterBatches)
             started.push_back(code);
         }
         if (code == "2") {
-            std::this_thread::sleep_for(20ms);
+            // Fail only once the whole batch runs, so both siblings are there to be stopped.
+            waitUntil([&] {
+                std::lock_guard lock(mutex);
+                return started.size() == 3;
+            });
             throw std::runtime_error("fetch of 2 failed");
         }
         try {
@@ -275,7 +287,13 @@ TEST(RequestBatchScheduler, FirstFailureCancelsSiblingsAndStopsLaterBatches)
 TEST(RequestBatchScheduler, CallerCancellationEndsTheCallAsCancelled)
 {
     WorkerPool pool(4);
-    RequestBatchScheduler scheduler(RequestBatchScheduler::sleepPause, pool);
+    std::atomic<bool> pausing{false};
+    RequestBatchScheduler scheduler(
+        [&](std::int64_t ms, std::stop_token t) {
+            pausing = true;
+            RequestBatchScheduler::sleepPause(ms, t);
+        },
+        pool);
     std::stop_source stop;
     std::atomic<int> started{0};
     auto call = std::async(std::launch::async, [&] {
@@ -287,9 +305,7 @@ TEST(RequestBatchScheduler, CallerCancellationEndsTheCallAsCancelled)
             },
             stop.get_token());
     });
-    while (started < 2)
-        std::this_thread::sleep_for(1ms);
-    std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return pausing.load(); });
     const auto begin = std::chrono::steady_clock::now();
     stop.request_stop();
     EXPECT_THROW(call.get(), OperationCancelled);

@@ -5,8 +5,13 @@
 #include "app/models/FundTransactionDraft.h"
 #include "app/models/StockPositionCycleDO.h"
 #include "app/models/StockTransactionDO.h"
+#include "app/services/ledger/LedgerFrozenState.h"
 #include "app/services/ledger/LedgerStoreError.h"
+#include "core/common/Clock.h"
+#include "marketdata/time/TradingSessionClock.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +37,14 @@ struct LedgerChange {
 // for an empty ledger. GUI thread only, like the context.
 class LedgerStoreAdapter {
   public:
-    explicit LedgerStoreAdapter(models::StoreContext& context) : context_(context) {}
+    using EpochMillis = std::function<std::int64_t()>;
+    // Confirmation lag in trading days of a fund's subscriptions.
+    using ConfirmationLag = std::function<std::int32_t(const std::string& fundCode)>;
+
+    explicit LedgerStoreAdapter(models::StoreContext& context, EpochMillis now = lkx::common::systemEpochMillis)
+        : context_(context), now_(std::move(now))
+    {
+    }
 
     std::vector<models::FundPositionCycle> cycles() const;
     std::vector<models::FundTransaction> transactions() const;
@@ -58,8 +70,27 @@ class LedgerStoreAdapter {
     // by an unrelated save: LedgerStoreError::validation or ::saveFailed.
     void commit(const LedgerChange& change);
 
+    // Drafts whose NAV day lies before `nowEpochDay` and that are still open, or whose replay is
+    // pending or failed, freeze their position.
+    LedgerFrozenState frozenState(std::int64_t nowEpochDay) const;
+
+    // Stores the official NAV of the draft's own NAV day on it (a pending draft becomes ready to
+    // confirm, and a regular-investment period waiting for that NAV moves along) and saves.
+    // Nothing happens for an unknown id or a NAV of another day. LedgerStoreError::saveFailed.
+    void refreshDraftReference(const std::string& draftId, std::optional<double> referenceNav,
+                               std::optional<std::int64_t> referenceNavDate);
+
+    // Recomputes the NAV day of open buy and sell drafts from the order day with the current
+    // holidays; a draft whose NAV day moved gets it and the confirmation day of its fund's own
+    // lag, and goes back to PENDING_NAV. A confirmation day on or after a right NAV day is kept
+    // (it may be set by hand); a missing or earlier one is recomputed. Saves when something was
+    // repaired; returns how many. LedgerStoreError::saveFailed.
+    int repairOpenDraftTradeDates(const lkx::marketdata::time::OffDayPredicate& isOffDay,
+                                  const ConfirmationLag& confirmationLag);
+
   private:
     models::StoreContext& context_;
+    EpochMillis now_;
 };
 
 } // namespace larkspur::services

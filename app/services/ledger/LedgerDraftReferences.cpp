@@ -44,12 +44,15 @@ std::string LedgerFrozenState::positionKey(const std::string& walletId, const st
 LedgerFrozenState LedgerStoreAdapter::frozenState(std::int64_t nowEpochDay) const
 {
     LedgerFrozenState state;
-    // Filtered in the store: of tens of thousands of drafts only the few in play are read.
-    const auto freezing = context_.fetch<models::FundTransactionDraft>(
-        {.where = "navDate IS NOT NULL AND navDate < ? AND (replayStatusRaw IN ('PENDING', 'FAILED') OR "
-                  "(deletedAt IS NULL AND statusRaw <> 'CANCELLED'))",
-         .params = {nowEpochDay},
-         .orderBy = "rowid"});
+    // Two reads the store answers from its indexes: of tens of thousands of drafts, most are
+    // deleted and done with, and only the few in play are read. The result is sets, so a draft
+    // found by both reads counts once.
+    auto freezing = context_.fetch<models::FundTransactionDraft>(
+        {.where = "deletedAt IS NULL AND navDate < ? AND statusRaw <> 'CANCELLED'", .params = {nowEpochDay}});
+    auto replaying = context_.fetch<models::FundTransactionDraft>(
+        {.where = "replayStatusRaw IN ('PENDING', 'FAILED') AND navDate < ?", .params = {nowEpochDay}});
+    freezing.insert(freezing.end(), std::make_move_iterator(replaying.begin()),
+                    std::make_move_iterator(replaying.end()));
     for (const auto& d : freezing) {
         state.frozenFundCodes.insert(d.fundCode);
         state.frozenPositionKeys.insert(LedgerFrozenState::positionKey(d.walletId, d.fundCode));

@@ -1,5 +1,6 @@
 #include "app/services/ledger/LedgerStoreAdapter.h"
 
+#include "app/models/RegularInvestmentRows.h"
 #include "app/models/StoreContext.h"
 #include "app/models/StoreErrors.h"
 #include "app/models/StoredLedgerConversion.h"
@@ -137,6 +138,15 @@ void LedgerStoreAdapter::commit(const LedgerChange& change)
             context_.upsert(row);
         for (const auto& row : change.stockTransactions)
             context_.upsert(row);
+        models::RegularInvestmentRows riRows(context_);
+        for (const auto& planId : change.removedRiPlanIds)
+            riRows.deletePlanRows(planId);
+        for (const auto& plan : change.riPlans)
+            riRows.stagePlan(plan);
+        for (const auto& revision : change.riRevisions)
+            riRows.stageRevision(revision);
+        for (const auto& period : change.riPeriods)
+            riRows.stagePeriod(period);
         context_.save();
     } catch (const LedgerStoreError&) {
         context_.rollback();

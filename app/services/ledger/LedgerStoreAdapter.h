@@ -3,6 +3,9 @@
 #include "app/models/FundPositionCycle.h"
 #include "app/models/FundTransaction.h"
 #include "app/models/FundTransactionDraft.h"
+#include "app/models/RegularInvestmentPeriodDO.h"
+#include "app/models/RegularInvestmentPlanDO.h"
+#include "app/models/RegularInvestmentScheduleRevisionDO.h"
 #include "app/models/StockPositionCycleDO.h"
 #include "app/models/StockTransactionDO.h"
 #include "app/services/ledger/LedgerFrozenState.h"
@@ -29,6 +32,12 @@ struct LedgerChange {
     std::vector<models::FundTransactionDraft> drafts{};
     std::vector<models::StockPositionCycleDO> stockCycles{};
     std::vector<models::StockTransactionDO> stockTransactions{};
+    // Plans by id, revisions and periods by natural key; a removed plan loses its periods and
+    // revisions first.
+    std::vector<models::RegularInvestmentPlanDO> riPlans{};
+    std::vector<models::RegularInvestmentScheduleRevisionDO> riRevisions{};
+    std::vector<models::RegularInvestmentPeriodDO> riPeriods{};
+    std::vector<std::string> removedRiPlanIds{};
 };
 
 // The single validated write path of ledger rows, and their plain reads. Holds no state beyond
@@ -66,6 +75,7 @@ class LedgerStoreAdapter {
     // the first two only), writes each by id and saves once. A stored row with the same id takes
     // every field of the incoming one, its deletion mark included, except that fund transactions
     // and drafts keep their settlementAccountId. Later rows with an id already written win.
+    // Regular-investment rows are staged as they come (the core has no validator for them yet).
     // Any refusal or failure rolls the whole context back, so nothing half-made is saved later
     // by an unrelated save: LedgerStoreError::validation or ::saveFailed.
     void commit(const LedgerChange& change);

@@ -134,6 +134,37 @@ TEST(LedgerStoreAdapter, ARefusedRowSavesNothingAndDiscardsWhatWasPending)
     }
 }
 
+TEST(LedgerStoreAdapter, StockRowsAndRegularInvestmentRowsAreWrittenInTheSameSave)
+{
+    TempDir dir;
+    {
+        models::StoreContext context(dir.store());
+        LedgerStoreAdapter(context).commit({.stockTransactions = {stockBuy(5, 10, 4)},
+                                            .riPlans = {plan(1), plan(2)},
+                                            .riRevisions = {revision(11, 1, 1), revision(12, 2, 1)},
+                                            .riPeriods = {period(21, 1, 1), period(22, 2, 1)}});
+    }
+    auto replaced = stockBuy(5, 10, 4);
+    replaced.operationId = uuid(555);
+    replaced.createdAt = 1;
+    auto revised = revision(13, 1, 1); // same natural key as revision 11
+    revised.amount = 800;
+    {
+        models::StoreContext context(dir.store());
+        LedgerStoreAdapter(context).commit(
+            {.stockTransactions = {replaced}, .riRevisions = {revised}, .removedRiPlanIds = {uuid(2)}});
+    }
+    models::StoreContext context(dir.store());
+    // A stock fact takes everything but its id, creation time and operation included.
+    EXPECT_EQ(LedgerStoreAdapter(context).stockTransactions(), std::vector{replaced});
+    EXPECT_EQ(context.count<models::RegularInvestmentPlanDO>(), 1);
+    EXPECT_EQ(context.count<models::RegularInvestmentPeriodDO>(), 1);
+    const auto revisions = context.fetch<models::RegularInvestmentScheduleRevisionDO>();
+    ASSERT_EQ(revisions.size(), 1U);
+    EXPECT_EQ(revisions[0].id, uuid(11));
+    EXPECT_EQ(revisions[0].amount, 800);
+}
+
 TEST(LedgerStoreAdapter, AnEmptyCommitSavesWhatIsPending)
 {
     TempDir dir;

@@ -234,6 +234,9 @@ CREATE TABLE FundTransactionDraft (
 ) STRICT;
 CREATE INDEX FundTransactionDraft_statusDeleted ON FundTransactionDraft(statusRaw, deletedAt);
 CREATE INDEX FundTransactionDraft_walletFund ON FundTransactionDraft(walletId, fundCode);
+-- The frozen-ledger read: live drafts, and drafts whose replay is still pending or failed.
+CREATE INDEX FundTransactionDraft_liveNavDate ON FundTransactionDraft(navDate) WHERE deletedAt IS NULL;
+CREATE INDEX FundTransactionDraft_replayStatus ON FundTransactionDraft(replayStatusRaw);
 
 CREATE TABLE StockPositionCycleDO (
     id TEXT PRIMARY KEY NOT NULL,

@@ -516,4 +516,118 @@ LedgerRebuildTaskDO StoredLedgerConversion::storedRebuildTask(const ledger::Ledg
     return row;
 }
 
+namespace {
+
+// Collects the first fault of one row; later checks do nothing once one is found.
+class RowCheck {
+  public:
+    RowCheck(std::string_view kind, std::string_view id) : kind_(kind), id_(id) {}
+
+    RowCheck& id(std::string_view field, std::string_view text)
+    {
+        if (!fault_ && !lkx::common::isUuid(lower(text)))
+            fault(field, text, "不是有效的 UUID");
+        return *this;
+    }
+    template <class E> RowCheck& entry(std::string_view field, std::string_view text)
+    {
+        if (!fault_ && !enumFromName<E>(text))
+            fault(field, text, "不是可识别的取值");
+        return *this;
+    }
+    template <class E> RowCheck& optionalEntry(std::string_view field, const std::optional<std::string>& text)
+    {
+        return text ? entry<E>(field, *text) : *this;
+    }
+    RowCheck& allocations(const std::vector<FifoAllocationCodable>& list)
+    {
+        for (const auto& a : list)
+            entry<ledger::FifoSourceType>("fifoAllocations.sourceType", a.sourceType);
+        return *this;
+    }
+    std::optional<ledger::LedgerError> result() const { return fault_; }
+
+  private:
+    void fault(std::string_view field, std::string_view text, std::string_view why)
+    {
+        fault_ =
+            ledger::LedgerError::invalidInput(std::string(kind_) + " " + std::string(id_) + " 的 " +
+                                              std::string(field) + "“" + std::string(text) + "”" + std::string(why));
+    }
+
+    std::string_view kind_;
+    std::string_view id_;
+    std::optional<ledger::LedgerError> fault_;
+};
+
+} // namespace
+
+std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundPositionCycle& r)
+{
+    return RowCheck("FundPositionCycle", r.id)
+        .id("id", r.id)
+        .id("walletId", r.walletId)
+        .entry<ledger::LedgerOpeningType>("openingTypeRaw", r.openingTypeRaw)
+        .optionalEntry<ledger::LedgerCloseReason>("closeReasonRaw", r.closeReasonRaw)
+        .entry<ledger::LedgerHistoryCompleteness>("historyCompletenessRaw", r.historyCompletenessRaw)
+        .entry<ledger::HoldingPricingVenue>("pricingVenueRaw", r.pricingVenueRaw)
+        .result();
+}
+
+std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTransaction& r)
+{
+    return RowCheck("FundTransaction", r.id)
+        .id("id", r.id)
+        .id("operationId", r.operationId)
+        .id("walletId", r.walletId)
+        .id("positionCycleId", r.positionCycleId)
+        .entry<ledger::LedgerTransactionType>("typeRaw", r.typeRaw)
+        .entry<ledger::NavSource>("navSourceRaw", r.navSourceRaw)
+        .entry<ledger::SharesSource>("sharesSourceRaw", r.sharesSourceRaw)
+        .entry<ledger::FeeSource>("feeSourceRaw", r.feeSourceRaw)
+        .entry<ledger::NetProceedsSource>("netProceedsSourceRaw", r.netProceedsSourceRaw)
+        .allocations(r.fifoAllocations)
+        .result();
+}
+
+std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTransactionDraft& r)
+{
+    return RowCheck("FundTransactionDraft", r.id)
+        .id("id", r.id)
+        .id("operationId", r.operationId)
+        .id("walletId", r.walletId)
+        .entry<ledger::LedgerTransactionType>("typeRaw", r.typeRaw)
+        .entry<ledger::LedgerDraftStatus>("statusRaw", r.statusRaw)
+        .entry<ledger::NavSource>("navSourceRaw", r.navSourceRaw)
+        .entry<ledger::SharesSource>("sharesSourceRaw", r.sharesSourceRaw)
+        .entry<ledger::FeeSource>("feeSourceRaw", r.feeSourceRaw)
+        .entry<ledger::NetProceedsSource>("netProceedsSourceRaw", r.netProceedsSourceRaw)
+        .entry<ledger::LedgerReplayStatus>("replayStatusRaw", r.replayStatusRaw)
+        .allocations(r.fifoAllocations)
+        .result();
+}
+
+std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const StockPositionCycleDO& r)
+{
+    return RowCheck("StockPositionCycle", r.id)
+        .id("id", r.id)
+        .id("walletId", r.walletId)
+        .entry<ledger::LedgerOpeningType>("openingTypeRaw", r.openingTypeRaw)
+        .optionalEntry<ledger::LedgerCloseReason>("closeReasonRaw", r.closeReasonRaw)
+        .entry<ledger::LedgerHistoryCompleteness>("historyCompletenessRaw", r.historyCompletenessRaw)
+        .result();
+}
+
+std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const StockTransactionDO& r)
+{
+    return RowCheck("StockTransaction", r.id)
+        .id("id", r.id)
+        .id("operationId", r.operationId)
+        .id("walletId", r.walletId)
+        .id("positionCycleId", r.positionCycleId)
+        .entry<stock::StockTransactionType>("typeRaw", r.typeRaw)
+        .entry<stock::StockPriceBasis>("priceBasisRaw", r.priceBasisRaw)
+        .result();
+}
+
 } // namespace larkspur::models

@@ -9,9 +9,12 @@
 #include "core/ledger/FundPositionCycle.h"
 #include "core/ledger/FundTransaction.h"
 #include "core/ledger/FundTransactionDraft.h"
+#include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerRebuildTask.h"
 #include "core/ledger/stock/StockPositionCycle.h"
 #include "core/ledger/stock/StockTransaction.h"
+
+#include <optional>
 
 namespace larkspur::models {
 
@@ -41,6 +44,16 @@ struct StoredLedgerConversion {
     static LedgerRebuildTaskDO storedRebuildTask(const lkx::ledger::LedgerRebuildTask& task);
 
     static lkx::ledger::FifoAllocation coreAllocation(const FifoAllocationCodable& allocation);
+
+    // What a write must refuse before a row is stored: a required id that is not UUID text, or a
+    // raw text that names no entry of its vocabulary (exact, case-sensitive). Reads fall back
+    // instead, but a write that let "sell" through would be replayed as a BUY.
+    // LEDGER_INVALID_INPUT naming the row, the field and the text; nothing when the row is sound.
+    static std::optional<lkx::ledger::LedgerError> rowFault(const FundPositionCycle& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const FundTransaction& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const FundTransactionDraft& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const StockPositionCycleDO& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const StockTransactionDO& row);
     static FifoAllocationCodable storedAllocation(const lkx::ledger::FifoAllocation& allocation);
 };
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <random>
+#include <string>
 #include <string_view>
 
 namespace lkx::common {
@@ -21,6 +24,24 @@ constexpr bool isUuid(std::string_view s)
         }
     }
     return true;
+}
+
+// A new random version-4 UUID in lower case.
+inline std::string randomUuidV4()
+{
+    static constexpr std::string_view kHex = "0123456789abcdef";
+    static constexpr std::string_view kVariant = "89ab";
+    // Not a secret: one generator per thread, seeded once from the system's entropy.
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> hexDigit(0, kHex.size() - 1);
+    std::uniform_int_distribution<std::size_t> variantDigit(0, kVariant.size() - 1);
+    std::string digits(32, '0');
+    for (char& c : digits)
+        c = kHex[hexDigit(generator)];
+    digits[12] = '4';
+    digits[16] = kVariant[variantDigit(generator)];
+    return digits.substr(0, 8) + "-" + digits.substr(8, 4) + "-" + digits.substr(12, 4) + "-" + digits.substr(16, 4) +
+           "-" + digits.substr(20, 12);
 }
 
 } // namespace lkx::common

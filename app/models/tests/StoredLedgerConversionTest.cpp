@@ -214,3 +214,44 @@ TEST(StoredLedgerConversion, EnumerationsAreWrittenByEntryName)
     EXPECT_EQ(stored.pricingVenueRaw, "EXCHANGE");
     EXPECT_EQ(stored.pricingVenue(), FundPricingVenue::EXCHANGE);
 }
+
+// A write refuses what a read would only guess at; every entry name, upper-case UUIDs and absent
+// optional texts pass.
+TEST(StoredLedgerConversion, RowFaultNamesTheFirstUnknownTextOrBadId)
+{
+    EXPECT_FALSE(Convert::rowFault(fundCycle(1, 2)));
+    EXPECT_FALSE(Convert::rowFault(fundTransaction(3, 2, 1)));
+    EXPECT_FALSE(Convert::rowFault(draft(4, 2)));
+    EXPECT_FALSE(Convert::rowFault(stockCycle(5, 2)));
+    EXPECT_FALSE(Convert::rowFault(stockFact(6, 2, 5)));
+    auto open = fundCycle(1, 2);
+    open.closeReasonRaw.reset();
+    open.walletId = kUpper;
+    EXPECT_FALSE(Convert::rowFault(open));
+
+    auto cycle = fundCycle(1, 2);
+    cycle.pricingVenueRaw = "otc";
+    auto transaction = fundTransaction(3, 2, 1);
+    transaction.typeRaw = "sell";
+    auto badOperation = fundTransaction(3, 2, 1);
+    badOperation.operationId = "op-1";
+    auto badDraft = draft(4, 2);
+    badDraft.replayStatusRaw = "DONE";
+    auto badStockCycle = stockCycle(5, 2);
+    badStockCycle.historyCompletenessRaw = "partial";
+    auto badFact = stockFact(6, 2, 5);
+    badFact.priceBasisRaw = "raw";
+    const std::vector<std::pair<std::optional<ledger::LedgerError>, std::string>> faults{
+        {Convert::rowFault(cycle), "pricingVenueRaw“otc”"},
+        {Convert::rowFault(transaction), "typeRaw“sell”"},
+        {Convert::rowFault(badOperation), "operationId“op-1”"},
+        {Convert::rowFault(badDraft), "replayStatusRaw“DONE”"},
+        {Convert::rowFault(badStockCycle), "historyCompletenessRaw“partial”"},
+        {Convert::rowFault(badFact), "priceBasisRaw“raw”"},
+    };
+    for (const auto& [fault, part] : faults) {
+        ASSERT_TRUE(fault) << part;
+        EXPECT_EQ(fault->code(), ledger::LedgerError::kInvalidInput);
+        EXPECT_NE(fault->message().find(part), std::string::npos) << fault->message();
+    }
+}

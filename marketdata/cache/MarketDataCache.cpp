@@ -4,7 +4,8 @@
 
 namespace lkx::marketdata::cache {
 
-MarketDataCache::MarketDataCache(Clock nowEpochMillis) : clock_(std::move(nowEpochMillis))
+MarketDataCache::MarketDataCache(Clock nowEpochMillis, std::size_t capacity)
+    : clock_(std::move(nowEpochMillis)), capacity_(capacity == 0 ? kDefaultCapacity : capacity)
 {
     if (!clock_) {
         clock_ = common::systemEpochMillis;
@@ -14,13 +15,23 @@ MarketDataCache::MarketDataCache(Clock nowEpochMillis) : clock_(std::move(nowEpo
 void MarketDataCache::remove(const std::string& key)
 {
     std::lock_guard lock(mutex_);
-    entries_.erase(key);
+    auto it = entries_.find(key);
+    if (it == entries_.end())
+        return;
+    order_.erase(it->second.order);
+    entries_.erase(it);
 }
 
 bool MarketDataCache::contains(const std::string& key)
 {
     std::lock_guard lock(mutex_);
     return entries_.contains(key);
+}
+
+std::size_t MarketDataCache::size()
+{
+    std::lock_guard lock(mutex_);
+    return entries_.size();
 }
 
 std::int64_t MarketDataCache::ageOf(const Entry& entry) const

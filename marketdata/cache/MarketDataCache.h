@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,12 +17,23 @@ namespace lkx::marketdata::cache {
 // one value type; reading it as another type throws std::bad_any_cast. Values are copied in and
 // out, so large values are best stored as shared pointers. Safe to use from any thread; the lock
 // is held only for one map operation and one clock reading.
+//
+// The number of entries is bounded: storing a new key beyond the capacity drops the entry that
+// was stored longest ago, so keys that are never read again (one per security ever viewed) cannot
+// grow the cache without limit.
 class MarketDataCache {
   public:
     using Clock = std::function<std::int64_t()>;
+    static constexpr std::size_t kDefaultCapacity = 8192;
 
-    // `nowEpochMillis` defaults to the system wall clock.
-    explicit MarketDataCache(Clock nowEpochMillis = {});
+    // A value with its age in milliseconds at the moment it was read.
+    template <class T> struct Aged {
+        T value;
+        std::int64_t ageMs = 0;
+    };
+
+    // `nowEpochMillis` defaults to the system wall clock; a capacity of 0 means the default.
+    explicit MarketDataCache(Clock nowEpochMillis = {}, std::size_t capacity = kDefaultCapacity);
 
     // The value when its entry is at most `maxAgeSeconds` old; a stale entry is removed.
     // An entry whose age is negative (the clock went back) counts as fresh.
@@ -33,11 +45,29 @@ class MarketDataCache {
             return std::nullopt;
         const std::int64_t age = ageOf(it->second);
         if (!isFresh(age, maxAgeSeconds)) {
+            order_.erase(it->second.order);
             entries_.erase(it);
             return std::nullopt;
         }
         return unwrap<T>(it->second);
     }
+
+    // The value whatever its age, with that age; the entry stays. For callers that fall back on
+    // an old answer when a new one cannot be had.
+    template <class T> std::optional<Aged<T>> aged(const std::string& key)
+    {
+        std::lock_guard lock(mutex_);
+        auto it = entries_.find(key);
+        if (it == entries_.end())
+            return std::nullopt;
+        auto value = unwrap<T>(it->second);
+        if (!value)
+            return std::nullopt;
+        return Aged<T>{std::move(*value), ageOf(it->second)};
+    }
+
+    // Whether an entry of this age counts under `maxAgeSeconds` (bound included).
+    static bool isFresh(std::int64_t ageMs, std::int64_t maxAgeSeconds);
 
     // The value whatever its age.
     template <class T> std::optional<T> peek(const std::string& key)
@@ -57,7 +87,19 @@ class MarketDataCache {
             stored = std::move(*value);
         std::lock_guard lock(mutex_);
         const std::int64_t now = clock_();
-        entries_.insert_or_assign(key, Entry{std::move(stored), now});
+        auto it = entries_.find(key);
+        if (it != entries_.end()) {
+            it->second.value = std::move(stored);
+            it->second.savedAtEpochMs = now;
+            order_.splice(order_.end(), order_, it->second.order);
+            return;
+        }
+        if (entries_.size() >= capacity_) {
+            entries_.erase(order_.front());
+            order_.pop_front();
+        }
+        order_.push_back(key);
+        entries_.emplace(key, Entry{std::move(stored), now, std::prev(order_.end())});
     }
 
     template <class T> void set(const std::string& key, T value)
@@ -67,17 +109,18 @@ class MarketDataCache {
 
     void remove(const std::string& key);
 
-    // Whether an entry exists, for tests and diagnostics.
+    // Whether an entry exists, and how many there are, for tests and diagnostics.
     bool contains(const std::string& key);
+    std::size_t size();
 
   private:
     struct Entry {
         std::any value;
         std::int64_t savedAtEpochMs = 0;
+        std::list<std::string>::iterator order{};
     };
 
     std::int64_t ageOf(const Entry& entry) const;
-    static bool isFresh(std::int64_t ageMs, std::int64_t maxAgeSeconds);
 
     template <class T> static std::optional<T> unwrap(const Entry& entry)
     {
@@ -87,8 +130,11 @@ class MarketDataCache {
     }
 
     Clock clock_;
+    std::size_t capacity_;
     std::mutex mutex_;
     std::unordered_map<std::string, Entry> entries_;
+    // Keys from the one stored longest ago to the latest.
+    std::list<std::string> order_;
 };
 
 } // namespace lkx::marketdata::cache

@@ -64,30 +64,6 @@ std::string canonicalPriceText(double value)
         throw std::logic_error("non-finite number " + common::formatDouble(value));
     if (value == 0.0)
         return "0.0";
-    // A subnormal whose shortest form has one digit is written with the two-digit decimal closest
-    // to it that still reads back (the smallest subnormal is 4.9E-324, not 5.0E-324).
-    if (std::fabs(value) < std::numeric_limits<double>::min()) {
-        char shortest[64];
-        auto r = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific);
-        const std::string_view s(shortest, static_cast<std::size_t>(r.ptr - shortest));
-        if (s.find('.') == std::string_view::npos) {
-            char two[64];
-            auto t = std::to_chars(two, two + sizeof two, value, std::chars_format::scientific, 1);
-            double back = 0;
-            std::from_chars(two, t.ptr, back);
-            if (back == value) {
-                std::string_view text(two, static_cast<std::size_t>(t.ptr - two));
-                const auto e = text.find('e');
-                std::string out(text.substr(0, e));
-                out.push_back('E');
-                int exponent = 0;
-                std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(),
-                                exponent);
-                out += common::formatInt(exponent);
-                return out;
-            }
-        }
-    }
     return common::formatDouble(value);
 }
 

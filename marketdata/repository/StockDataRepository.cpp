@@ -1,11 +1,11 @@
 #include "marketdata/repository/StockDataRepository.h"
 
-#include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/TextDecoder.h"
 #include "marketdata/provider/SinaStockProvider.h"
 #include "marketdata/provider/TencentStockProvider.h"
+#include "marketdata/repository/TrendDataRepository.h"
 
 #include <exception>
 #include <map>
@@ -95,7 +95,9 @@ std::array<provider::StockQuoteProviding*, 3> StockDataRepository::orderedSource
 model::StockQuote StockDataRepository::fetchStockQuote(const std::string& secid, std::int64_t maxAgeSeconds,
                                                        std::stop_token stop)
 {
-    const std::string norm = normalizeSecid(secid);
+    const std::string norm = TrendDataRepository::normalizeSecid(secid);
+    if (norm.empty())
+        throw std::invalid_argument("空 secid");
     const std::string key = kQuotePrefix + norm;
     if (auto cached = cache_->value<model::StockQuote>(key, maxAgeSeconds))
         return *cached;
@@ -125,11 +127,14 @@ provider::StockQuoteMap StockDataRepository::fetchStockQuotes(const std::vector<
 {
     if (secids.empty())
         return {};
-    const auto table = requestTable(secids, [](const std::string& s) { return normalizeSecid(s); });
+    const auto table =
+        requestTable(secids, [](const std::string& s) { return TrendDataRepository::normalizeSecid(s); });
 
     provider::StockQuoteMap result;
     std::vector<Request> pending;
     for (const auto& request : table) {
+        if (request.key.empty())
+            continue;
         const std::string key = kQuotePrefix + request.key;
         if (auto cached = cache_->value<model::StockQuote>(key, maxAgeSeconds))
             result.insert_or_assign(request.given, std::move(*cached));
@@ -235,36 +240,6 @@ void StockDataRepository::storeQuote(const std::string& cacheKey, const model::S
 {
     cache_->set(cacheKey, quote);
     cache_->remove(kFailurePrefix + cacheKey);
-}
-
-std::string StockDataRepository::normalizeSecid(const std::string& raw)
-{
-    const std::string trimmed = trimWhiteSpace(raw);
-    const std::string upper = toUpperCase(trimmed);
-
-    const auto dot = upper.find('.');
-    if (dot != std::string::npos) {
-        const std::string left = upper.substr(0, dot);
-        const std::string right = upper.substr(dot + 1);
-        if (left == "0" || left == "1" || left == "116" || left == "100")
-            return upper;
-        if (right == "SH" || right == "SSE")
-            return "1." + left;
-        if (right == "SZ" || right == "SZSE")
-            return "0." + left;
-        if (right == "HK")
-            return "116." + left;
-        return trimmed;
-    }
-    if (upper.starts_with("SH"))
-        return "1." + upper.substr(2);
-    if (upper.starts_with("SZ"))
-        return "0." + upper.substr(2);
-    if (upper.starts_with("HK"))
-        return "116." + upper.substr(2);
-    if (isDecimalDigits(upper, 6))
-        return (upper.starts_with("6") ? "1." : "0.") + upper;
-    return trimmed;
 }
 
 } // namespace lkx::marketdata::repository

@@ -49,10 +49,13 @@ class StockDataRepository {
     config::PreferredDataSource preferredDataSource() const { return preferredSource_.load(); }
 
     // One quote; fails with MarketDataError::CachedQuoteFailure (the secid as written) within the
-    // cool-down, or with the last source's failure when all three failed.
+    // cool-down, or with the last source's failure when all three failed. A secid that names no
+    // security (blank, or a market prefix alone) fails with std::invalid_argument "空 secid"
+    // before any source is asked.
     model::StockQuote fetchStockQuote(const std::string& secid, std::int64_t maxAgeSeconds, std::stop_token stop = {});
     // Quotes keyed by the secid as the caller wrote it; secids without a quote are absent. When
-    // two inputs name the same secid, only the first gets the answer. Never fails for a source.
+    // two inputs name the same secid, only the first gets the answer; inputs that name no
+    // security are neither asked for nor marked. Never fails for a source.
     provider::StockQuoteMap fetchStockQuotes(const std::vector<std::string>& secids, std::int64_t maxAgeSeconds,
                                              std::stop_token stop = {});
     // Like `fetchStockQuotes`, but the secids are taken exactly as written and only Eastmoney's
@@ -62,11 +65,6 @@ class StockDataRepository {
 
     // The three sources in the order of the current preference.
     std::array<provider::StockQuoteProviding*, 3> orderedSources() const;
-
-    // A user or exchange code as a secid: 600000 -> 1.600000, sz300750 -> 0.300750,
-    // 00700.HK -> 116.00700, 600519.SSE -> 1.600519, 1.000300 stays; anything unknown is only
-    // trimmed, and a blank input gives "".
-    static std::string normalizeSecid(const std::string& raw);
 
   private:
     bool hasFailure(const std::string& cacheKey);

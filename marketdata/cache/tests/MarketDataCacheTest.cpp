@@ -44,6 +44,47 @@ TEST(MarketDataCache, PeekIgnoresAgeAndKeepsTheEntry)
     EXPECT_TRUE(cache.contains("k"));
 }
 
+TEST(MarketDataCache, AgedAnswersTheValueWithItsAgeAndKeepsTheEntry)
+{
+    TestClock clock;
+    MarketDataCache cache(clock.fn());
+    EXPECT_FALSE(cache.aged<int>("k"));
+    cache.set("k", 7);
+    clock.now += 90'000;
+    const auto aged = cache.aged<int>("k");
+    ASSERT_TRUE(aged);
+    EXPECT_EQ(aged->value, 7);
+    EXPECT_EQ(aged->ageMs, 90'000);
+    EXPECT_FALSE(MarketDataCache::isFresh(aged->ageMs, 60));
+    EXPECT_TRUE(cache.contains("k"));
+}
+
+TEST(MarketDataCache, BeyondItsCapacityTheEntryStoredLongestAgoGoes)
+{
+    TestClock clock;
+    MarketDataCache cache(clock.fn(), 3);
+    cache.set("a", 1);
+    cache.set("b", 2);
+    cache.set("c", 3);
+    cache.set("a", 10); // stored again: now the latest
+    cache.remove("c");
+    cache.set("d", 4);
+    cache.set("e", 5); // the fourth entry: "b" goes
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_FALSE(cache.contains("b"));
+    EXPECT_EQ(cache.peek<int>("a"), 10);
+    cache.set("f", 6); // then "a"
+    EXPECT_FALSE(cache.contains("a"));
+    EXPECT_TRUE(cache.contains("d") && cache.contains("e") && cache.contains("f"));
+    // A stale read removes its key from the order as well.
+    clock.now += 10'000;
+    EXPECT_FALSE(cache.value<int>("d", 1));
+    for (int i = 0; i < 10; ++i)
+        cache.set("k" + std::to_string(i), i);
+    EXPECT_EQ(cache.size(), 3u);
+    EXPECT_EQ(cache.peek<int>("k9"), 9);
+}
+
 TEST(MarketDataCache, SetReplacesAndRestartsTheAge)
 {
     TestClock clock;

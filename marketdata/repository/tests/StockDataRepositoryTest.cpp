@@ -53,32 +53,14 @@ class StockDataRepositoryTest : public ::testing::Test {
     }
 };
 
-TEST(StockDataRepositoryNormalize, UserAndExchangeCodesBecomeSecids)
+TEST_F(StockDataRepositoryTest, ASecidThatNamesNoSecurityAsksNoSource)
 {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"600000", "1.600000"},
-        {"000001", "0.000001"},
-        {"sz300750", "0.300750"},
-        {"SH600000", "1.600000"},
-        {" sh600000 ", "1.600000"},
-        {"00700.HK", "116.00700"},
-        {"HK00700", "116.00700"},
-        {"600519.SSE", "1.600519"},
-        {"000001.sz", "0.000001"},
-        {"300750.SZSE", "0.300750"},
-        {"1.000300", "1.000300"},
-        {"100.ndx", "100.NDX"},
-        {"116.00700", "116.00700"},
-        {"gb_$dji", "gb_$dji"},
-        {"2.930050", "2.930050"},
-        {"abc.Xy", "abc.Xy"},
-        {"", ""},
-        {" \t ", ""},
-        {"60000", "60000"},
-        {"６０００００", "0.６０００００"},
-    };
-    for (const auto& [raw, secid] : cases)
-        EXPECT_EQ(StockDataRepository::normalizeSecid(raw), secid) << raw;
+    for (const std::string blank : {"", "  ", "SH", "sz", "1."}) {
+        EXPECT_THROW(repository.fetchStockQuote(blank, 30), std::invalid_argument) << blank;
+        EXPECT_TRUE(repository.fetchStockQuotes({blank}, 30).empty()) << blank;
+        EXPECT_FALSE(cache->contains("quote-fail-stock-")) << blank;
+    }
+    EXPECT_TRUE(server.quoteRequests().empty());
 }
 
 TEST_F(StockDataRepositoryTest, SourcesAreTriedInTheOrderOfThePreferredSource)

@@ -183,3 +183,4 @@ void BM_TrustedValuationFromFactsPayload(benchmark::State& state)
 BENCHMARK(BM_TrustedValuationFromFactsPayload)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Complexity();
 
 } // namespace
+BENCHMARK_MAIN();

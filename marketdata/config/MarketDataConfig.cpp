@@ -363,6 +363,13 @@ std::string MarketDataConfig::tencentMinute(std::string_view symbol) const
     return origin(settings_.hosts.tencentChart) + "/appstock/app/minute/query?code=" + encodeArgument(symbol);
 }
 
+std::string MarketDataConfig::tencentDailyRange(std::string_view symbol, std::string_view first,
+                                                std::string_view last) const
+{
+    return origin(settings_.hosts.tencentChart) + "/appstock/app/fqkline/get?param=" + encodeArgument(symbol) +
+           ",day," + encodeArgument(first) + "," + encodeArgument(last) + ",640,qfq";
+}
+
 std::string MarketDataConfig::delayURL(std::string_view url) const
 {
     std::string out = common::replaceAll(std::string(url), settings_.hosts.liveQuote, settings_.hosts.delayedQuote);

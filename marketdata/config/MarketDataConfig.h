@@ -130,6 +130,8 @@ class MarketDataConfig {
     std::string tencentStockQuotes(const std::vector<std::string>& symbols) const;
     std::string tencentKLine(std::string_view symbol, std::string_view periodKey) const;
     std::string tencentMinute(std::string_view symbol) const;
+    // Forward-adjusted day bars of [first, last] (yyyy-MM-dd), at most 640, the latest of the window.
+    std::string tencentDailyRange(std::string_view symbol, std::string_view first, std::string_view last) const;
 
     // The same address on the delayed quote mirror; addresses on other hosts come back unchanged.
     std::string delayURL(std::string_view url) const;

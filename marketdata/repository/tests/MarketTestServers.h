@@ -1,43 +1,115 @@
 #pragma once
 
+#include "marketdata/config/MarketDataConfig.h"
+#include "marketdata/infrastructure/HttpClientTransport.h"
+#include "marketdata/infrastructure/tests/LocalHttpServer.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
 
+#include <condition_variable>
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace lkx::marketdata::repository::testing {
 
 using provider::testing::CannedAnswer;
-using provider::testing::FundSourceTestServer;
 using provider::testing::SeenRequest;
 
-// The outside market services on two real HTTP servers on 127.0.0.1: Eastmoney's delayed host on
-// one, every other host on the other, each answering what the test plants per path and recording
-// every request.
+// One outside host on a real HTTP server on 127.0.0.1: each path answers what the test planted
+// (a 404 page otherwise), and every request is recorded. Connections close after each answer,
+// so a client never waits on a connection the other host's server holds open.
+class MarketHostServer {
+  public:
+    using Responder = std::function<CannedAnswer(const SeenRequest&)>;
+
+    MarketHostServer()
+    {
+        server_.server().set_keep_alive_max_count(1);
+        server_.server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+            SeenRequest seen{req.path, req.target, {}, {}};
+            for (const auto& [k, v] : req.params)
+                seen.params[k] = v;
+            for (const auto& [k, v] : req.headers)
+                seen.headers.emplace(k, v);
+            Responder responder;
+            {
+                std::lock_guard lock(mutex_);
+                requests_.push_back(seen);
+                auto it = routes_.find(req.path);
+                if (it != routes_.end())
+                    responder = it->second;
+                ++answering_;
+            }
+            CannedAnswer answer{"<html>404 Not Found</html>", "text/html", 404};
+            try {
+                if (responder)
+                    answer = responder(seen);
+            } catch (...) {
+                answer = CannedAnswer{"<html>500</html>", "text/html", 500};
+            }
+            {
+                std::lock_guard lock(mutex_);
+                --answering_;
+            }
+            idle_.notify_all();
+            res.status = answer.status;
+            res.set_content(answer.body, answer.contentType);
+        });
+        server_.start();
+    }
+
+    void serve(const std::string& path, CannedAnswer answer)
+    {
+        serveWith(path, [answer](const SeenRequest&) { return answer; });
+    }
+    void serveWith(const std::string& path, Responder responder)
+    {
+        std::lock_guard lock(mutex_);
+        routes_[path] = std::move(responder);
+    }
+    std::vector<SeenRequest> requests() const
+    {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    void waitUntilIdle()
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return answering_ == 0; });
+    }
+    std::string host() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+  private:
+    infrastructure::testing::LocalHttpServer server_;
+    mutable std::mutex mutex_;
+    std::condition_variable idle_;
+    int answering_ = 0;
+    std::map<std::string, Responder> routes_;
+    std::vector<SeenRequest> requests_;
+};
+
+// The outside market services: Eastmoney's delayed host on one server, every other host on the other.
 struct MarketTestServers {
-    FundSourceTestServer main;
-    FundSourceTestServer delayed;
+    MarketHostServer main;
+    MarketHostServer delayed;
 
     std::shared_ptr<const config::MarketDataConfig> config() const
     {
         config::MarketDataSettings settings;
         settings.scheme = "http";
-        const std::string host = mainHost();
         auto& h = settings.hosts;
         for (std::string* s : {&h.liveQuote, &h.quoteHistory, &h.limitPool, &h.sinaQuote, &h.sinaPortal, &h.sinaKLine,
                                &h.tencentQuote, &h.tencentChart})
-            *s = host;
-        h.delayedQuote = delayedHost();
+            *s = main.host();
+        h.delayedQuote = delayed.host();
         return std::make_shared<const config::MarketDataConfig>(settings);
     }
 
-    std::shared_ptr<infrastructure::HttpTransport> transport() const { return main.transport(); }
+    std::shared_ptr<infrastructure::HttpTransport> transport() const { return transport_; }
 
-    std::string mainHost() const { return hostOf(main); }
-    std::string delayedHost() const { return hostOf(delayed); }
-
-    // Waits for both servers' handlers before the fixture's state goes.
     void waitUntilIdle()
     {
         main.waitUntilIdle();
@@ -45,13 +117,7 @@ struct MarketTestServers {
     }
 
   private:
-    static std::string hostOf(const FundSourceTestServer& server)
-    {
-        // The fund configuration points every fund host at the server: take its authority.
-        const auto url = server.config().fundDetail("x");
-        const auto start = url.find("//") + 2;
-        return url.substr(start, url.find('/', start) - start);
-    }
+    std::shared_ptr<infrastructure::HttpTransport> transport_ = std::make_shared<infrastructure::HttpClientTransport>();
 };
 
 inline CannedAnswer json(std::string body)

@@ -10,6 +10,7 @@
 #include "marketdata/facade/RepositoryGraph.h"
 #include "marketdata/funddividend/FundDividendFetchResult.h"
 #include "marketdata/model/FundType.h"
+#include "marketdata/model/StockDailyHistory.h"
 #include "marketdata/provider/EastMoneyIndexSearchProvider.h"
 #include "marketdata/repository/HoldingImportResolver.h"
 #include "marketdata/valuation/TrustedValuationFactsInput.h"
@@ -225,6 +226,15 @@ class MarketDataFacade {
     // A quote from the stock quote cache no older than the market centre's age at this moment.
     model::StockQuote fetchMarketCenterStockQuote(const std::string& secid, std::stop_token stop = {});
     bridge::StockQuotePayload fetchMarketCenterStockQuotePayload(const std::string& secid, std::stop_token stop = {});
+
+    // ---- daily closes ------------------------------------------------------------------------
+    // The forward-adjusted daily closes of one security over [from, to] (epoch days), with the
+    // execution-price transforms when asked for; the arguments reach the coordinator unchanged
+    // and the answer is its record, shared with its cache.
+    model::StockDailyHistoryRangeResult fetchStockDailyHistoryRange(const std::string& normalizedSecid,
+                                                                    std::int64_t fromEpochDay, std::int64_t toEpochDay,
+                                                                    bool withExecutionNormalization,
+                                                                    std::stop_token stop = {});
 
     // ---- codes and secids (immediate) --------------------------------------------------------
     // Throws std::logic_error "providerKey must not be blank".

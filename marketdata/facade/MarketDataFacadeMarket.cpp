@@ -110,6 +110,19 @@ bridge::TrendDataPayload MarketDataFacade::fetchTrendPayload(const std::string& 
     return bridge::toPayload(fetchTrend(secid, *parsed, stop));
 }
 
+// ---- daily closes --------------------------------------------------------------------------
+
+model::StockDailyHistoryRangeResult MarketDataFacade::fetchStockDailyHistoryRange(const std::string& normalizedSecid,
+                                                                                  std::int64_t fromEpochDay,
+                                                                                  std::int64_t toEpochDay,
+                                                                                  bool withExecutionNormalization,
+                                                                                  std::stop_token stop)
+{
+    return answer(stop, [&](std::stop_token s) {
+        return graph_.stockDaily->fetchRange(normalizedSecid, fromEpochDay, toEpochDay, withExecutionNormalization, s);
+    });
+}
+
 // ---- market centre -------------------------------------------------------------------------
 
 std::vector<model::SectorQuote> MarketDataFacade::fetchSectorQuotes(model::SectorType type, model::SectorSort order,

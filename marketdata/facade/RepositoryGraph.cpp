@@ -6,6 +6,8 @@
 #include "marketdata/provider/SinaTrendProvider.h"
 #include "marketdata/provider/TencentTrendProvider.h"
 #include "marketdata/repository/MarketCenterSources.h"
+#include "marketdata/repository/dailyhistory/DailyKlineSources.h"
+#include "marketdata/repository/dailyhistory/StockDailyHistoryRepository.h"
 
 namespace lkx::marketdata::facade {
 
@@ -39,6 +41,11 @@ RepositoryGraph buildRepositoryGraph(const std::shared_ptr<infrastructure::HttpT
         std::make_shared<FundNavHistoryRepository>(transport, g.fund, cache, g.hkFundCapability, now, config);
     g.assetProfile =
         std::make_shared<FundAssetProfileRepository>(transport, g.fund, cache, fileStore, now, settings.pause, config);
+    const auto dailySources = std::make_shared<dailyhistory::HttpDailyKlineSources>(transport, sharedConfig);
+    g.stockDaily = std::make_shared<dailyhistory::StockDailyHistoryCoordinator>(
+        std::make_shared<dailyhistory::StockDailyHistoryRepository>(dailySources, dailySources, dailySources, now),
+        std::make_shared<cache::MarketDataCache>(now), now,
+        fileStore ? std::make_shared<dailyhistory::StockDailyHistoryDiskCache>(fileStore) : nullptr);
     g.fundDividend = std::make_shared<funddividend::FundDividendRepository>(
         cache, std::make_shared<const funddividend::FundDividendProvider>(transport, config), fileStore, now);
     return g;

@@ -14,6 +14,7 @@
 #include "marketdata/repository/MarketCenterRepository.h"
 #include "marketdata/repository/StockDataRepository.h"
 #include "marketdata/repository/TrendDataRepository.h"
+#include "marketdata/repository/dailyhistory/StockDailyHistoryCoordinator.h"
 
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,8 @@ struct RepositoryGraph {
     std::shared_ptr<repository::FundFeeRepository> fee{};
     std::shared_ptr<repository::FundNavHistoryRepository> navHistory{};
     std::shared_ptr<repository::FundAssetProfileRepository> assetProfile{};
+    // With a memory cache of its own: daily ranges are large and would crowd the shared one.
+    std::shared_ptr<repository::dailyhistory::StockDailyHistoryCoordinator> stockDaily{};
     std::shared_ptr<funddividend::FundDividendRepository> fundDividend{};
     std::shared_ptr<repository::HkFundCapabilityRepository> hkFundCapability{};
 
@@ -49,7 +52,8 @@ struct RepositoryGraphSettings {
 };
 
 // Builds every repository in dependency order: capability first, then fund data, stock quotes,
-// estimates, trends, the market centre, fees, NAV history, asset profiles and dividends. No I/O happens here: the
+// estimates, trends, the market centre, fees, NAV history, asset profiles, daily-history ranges
+// and dividends. No I/O happens here: the
 // repositories read their disk caches on first use. Without a file store no disk cache exists.
 RepositoryGraph buildRepositoryGraph(const std::shared_ptr<infrastructure::HttpTransport>& transport,
                                      const std::shared_ptr<infrastructure::FileStore>& fileStore,

@@ -127,3 +127,46 @@ TEST(FacadeTrends, PeriodTextsAreExact)
 
 } // namespace
 } // namespace lkx::marketdata::facade::testing
+
+namespace lkx::marketdata::facade::testing {
+namespace {
+
+constexpr const char* kKline = "/api/qt/stock/kline/get";
+
+// Eastmoney's daily closes of 2024-05-06 to 2024-05-08 for every secid asked for (the index
+// included, so those are the market days).
+std::string dailyCloses()
+{
+    return R"({"rc":0,"data":{"code":"x","klines":["2024-05-06,10.5","2024-05-07,10.6","2024-05-08,10.4"]}})";
+}
+
+TEST(FacadeDailyHistory, RangeComesFromTheSourcesOnceAndThenFromMemory)
+{
+    FacadeBench bench;
+    bench.server.serve(kKline, dailyCloses());
+    const std::int64_t from = model::LocalDate::of(2024, 5, 6)->epochDay();
+    const std::int64_t to = model::LocalDate::of(2024, 5, 8)->epochDay();
+    const auto range = bench.facade->fetchStockDailyHistoryRange("1.600519", from, to, false);
+    EXPECT_EQ(range.points.size(), 3u);
+    EXPECT_EQ(range.requestedFrom, from);
+    EXPECT_EQ(range.requestedTo, to);
+    EXPECT_EQ(range.source, "eastmoney");
+    EXPECT_FALSE(range.executionNormalization);
+    ASSERT_TRUE(range.isAuthoritativeComplete);
+
+    const int requests = bench.requestsTo(kKline);
+    EXPECT_EQ(bench.facade->fetchStockDailyHistoryRange("1.600519", from, to, false), range);
+    EXPECT_EQ(bench.requestsTo(kKline), requests);
+}
+
+TEST(FacadeDailyHistory, BadRangesFailBeforeAnyRequest)
+{
+    FacadeBench bench;
+    EXPECT_EQ(failureOf([&] { bench.facade->fetchStockDailyHistoryRange("1.600519", 19'731, 19'730, false); }),
+              "区间倒置 19731 > 19730");
+    EXPECT_EQ(failureOf([&] { bench.facade->fetchStockDailyHistoryRange("  ", 19'730, 19'731, true); }), "空 secid");
+    EXPECT_TRUE(bench.server.otherPaths().empty());
+}
+
+} // namespace
+} // namespace lkx::marketdata::facade::testing

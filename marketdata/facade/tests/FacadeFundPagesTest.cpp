@@ -1,5 +1,6 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/facade/tests/FacadeBench.h"
+#include "marketdata/provider/tests/QuoteSourceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,30 @@ TEST(FacadeFundPages, SearchesKeepTheSourceOrder)
             out.push_back(bridge::toPayload(hit));
         return out;
     }());
+}
+
+TEST(FacadeFundPages, HoldingsWithAndWithoutTheStocksQuotes)
+{
+    FacadeBench bench;
+    bench.server.serve("/FundArchivesDatas.aspx",
+                       provider::quotetest::toGb18030(packageData("provider", "holdings/two-stocks.txt")),
+                       "application/javascript; charset=gbk");
+    const auto holdings = bench.facade->fetchHoldingsPayload("110011");
+    EXPECT_EQ(holdings.fundCode, "110011");
+    ASSERT_EQ(holdings.stocks.size(), 2u);
+    EXPECT_EQ(holdings, bridge::toPayload(bench.facade->fetchHoldings("110011")));
+
+    // The first stock has a quote, the second none: both rows stay, in order.
+    const auto& first = holdings.stocks[0];
+    bench.server.playEverywhere(first.market + "." + first.code,
+                                {.latest = 10.0, .previousClose = 9.8, .changeRate = 2.04, .timeMs = kStartMillis});
+    const auto rows = bench.facade->fetchHoldingsDetailPayloads("110011");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].code, first.code);
+    EXPECT_EQ(rows[0].weight, first.weight);
+    EXPECT_TRUE(rows[0].changeRate);
+    EXPECT_EQ(rows[1].code, holdings.stocks[1].code);
+    EXPECT_FALSE(rows[1].changeRate);
 }
 
 TEST(FacadeFundPages, LinkedEtfAbsentIsNoFailure)

@@ -47,8 +47,11 @@ TEST(FacadeFundPages, CachedDetailReadsOnlyFilesNamedByCodes)
         std::ofstream outside(bench.folder() / "notes.json");
         outside << "{\"code\":\"x\"}";
     }
-    for (const std::string code : {" 110022", "110022 ", "../110022", "/etc/passwd", "", "notes/../110022"})
+    for (const std::string code : {" 110022", "110022 ", "../110022", "/etc/passwd", "", "notes/../110022"}) {
         EXPECT_FALSE(bench.facade->cachedFundDetail(code)) << code;
+        EXPECT_FALSE(bench.facade->cachedFundAssetProfile(code)) << code;
+        EXPECT_FALSE(bench.facade->cachedHkFundCapability(code)) << code;
+    }
     EXPECT_TRUE(bench.facade->cachedFundDetail("110022"));
 }
 

@@ -165,6 +165,9 @@ TEST(FacadeDailyHistory, BadRangesFailBeforeAnyRequest)
     EXPECT_EQ(failureOf([&] { bench.facade->fetchStockDailyHistoryRange("1.600519", 19'731, 19'730, false); }),
               "区间倒置 19731 > 19730");
     EXPECT_EQ(failureOf([&] { bench.facade->fetchStockDailyHistoryRange("  ", 19'730, 19'731, true); }), "空 secid");
+    // A secid that could name a path outside the cache folder is no secid at all.
+    EXPECT_EQ(failureOf([&] { bench.facade->fetchStockDailyHistoryRange("../1.600519", 19'000, 19'010, false); }),
+              "非法 secid");
     EXPECT_TRUE(bench.server.otherPaths().empty());
 }
 

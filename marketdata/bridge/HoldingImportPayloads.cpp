@@ -1,0 +1,34 @@
+#include "marketdata/bridge/HoldingImportPayloads.h"
+
+#include "marketdata/bridge/PayloadConversion.h"
+
+namespace lkx::marketdata::bridge {
+
+HoldingImportDraftPayload toPayload(const holdingimport::HoldingImportDraft& d)
+{
+    return {.pageType = entryName(d.pageType),
+            .assetName = d.assetName.value,
+            .assetNameConfidence = entryName(d.assetName.confidence),
+            .assetCode = d.assetCode.value,
+            .assetCodeConfidence = entryName(d.assetCode.confidence),
+            .shares = d.shares.value,
+            .sharesConfidence = entryName(d.shares.confidence),
+            .unitCost = d.unitCost.value,
+            .unitCostConfidence = entryName(d.unitCost.confidence),
+            .profile = d.profile,
+            .canReview = d.canReview()};
+}
+
+HoldingImportResolutionPayload toPayload(const repository::HoldingImportResolution& r)
+{
+    HoldingImportResolutionPayload out{
+        .status = entryName(r.status), .selected = {}, .candidates = {}, .reason = r.reason};
+    if (r.selected)
+        out.selected = toPayload(*r.selected);
+    out.candidates.reserve(r.candidates.size());
+    for (const auto& hit : r.candidates)
+        out.candidates.push_back(toPayload(hit));
+    return out;
+}
+
+} // namespace lkx::marketdata::bridge

@@ -111,12 +111,12 @@ class FundSourceTestServer {
     std::shared_ptr<infrastructure::HttpTransport> transport() const { return transport_; }
 
   private:
+    // Notified under the lock: once waitUntilIdle has seen the count reach zero, the server
+    // thread no longer touches the condition variable, which the destructor may then destroy.
     void doneAnswering()
     {
-        {
-            std::lock_guard lock(mutex_);
-            --answering_;
-        }
+        std::lock_guard lock(mutex_);
+        --answering_;
         idle_.notify_all();
     }
 

@@ -71,6 +71,12 @@ class FundSourceTestServer {
         server_.start();
     }
 
+    // The server stops first, its handler threads joined, so no responder still touches the
+    // members below while they are destroyed.
+    ~FundSourceTestServer() { server_.stop(); }
+    FundSourceTestServer(const FundSourceTestServer&) = delete;
+    FundSourceTestServer& operator=(const FundSourceTestServer&) = delete;
+
     // Waits until no responder is running: a fixture calls it before the members its responders
     // read are destroyed.
     void waitUntilIdle()

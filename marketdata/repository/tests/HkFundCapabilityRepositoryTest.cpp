@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -686,11 +687,15 @@ TEST_F(HkFundCapabilityRepositoryTest, CallersJoinedToAFailingProbeReceiveItsFai
     serveDirectory({kCny001});
     holdDanjuan("968001", danjuanSays("968001", true), gate);
     World world = open(true, std::make_shared<RefusingCapabilityStore>(folder_));
+    // Both callers get the one shared exception. Its reference count lives in libstdc++, which
+    // ThreadSanitizer does not see, so the callers read and release it one at a time.
+    std::mutex handling;
     auto call = [&] {
         try {
             world->capability("968001", false);
             return std::string("no failure");
         } catch (const std::runtime_error& e) {
+            std::lock_guard lock(handling);
             return std::string(e.what());
         }
     };

@@ -146,7 +146,7 @@ void BM_NavBackfillMemory150(benchmark::State& state)
         entries = 0;
         bytes = 0;
         for (const auto& code : codes) {
-            const auto key = "navhist-range-" + code + "-" + from.toString() + "-" + kLastNav.toString();
+            const auto key = cache::cacheKey("navhist-range", code + "-" + from.toString() + "-" + kLastNav.toString());
             if (auto held = memory->peek<model::NavHistoryRangeResult>(key)) {
                 ++entries;
                 bytes += sizeof(*held) + held->points.size() * sizeof(model::NavPoint);

@@ -317,12 +317,18 @@ template <Record R> std::string toJsonText(const R& r, const JsonWriteOptions& o
     }
 }
 
+// Parses JSON text. A number beyond the range of a double reads as an infinity of its sign
+// instead of failing the whole text, so it fails only a field that reads it (and leaves an
+// optional number absent); an unknown key holding one is skipped like any other. Malformed text
+// throws the library's exceptions or a JsonDecodeError.
+Json parseJson(std::string_view text);
+
 // Parses text and decodes a record; malformed JSON is a JsonDecodeError too.
 template <Record R> R fromJsonText(std::string_view text, const JsonReadOptions& opts = {})
 {
     Json j;
     try {
-        j = Json::parse(text);
+        j = parseJson(text);
     } catch (const nlohmann::json::exception& e) {
         throw JsonDecodeError(std::string("Malformed JSON: ") + e.what());
     }

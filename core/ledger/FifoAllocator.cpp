@@ -5,6 +5,7 @@
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerEventOrder.h"
 #include "core/ledger/LedgerRounding.h"
+#include "core/ledger/LedgerValidator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -512,8 +513,35 @@ std::string FifoAllocator::feeRuleText(const RedemptionFeeRule& rule)
     return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
 }
 
+namespace {
+
+// A figure the allocator is handed must be a finite, non-negative number of a real size: a NaN
+// or negative share count would otherwise draw nothing and pass for a valid empty allocation.
+void requireAmount(double value, std::string_view name)
+{
+    if (!std::isfinite(value))
+        throw LedgerError::invalidInput(std::string(name) + " must be a finite number");
+    if (value < 0.0)
+        throw LedgerError::invalidInput(std::string(name) + " must be >= 0");
+    if (value > LedgerValidator::kMaxAmount)
+        throw LedgerError::invalidInput(std::string(name) + " is out of range");
+}
+
+void requireSoundInput(const FifoAllocationInput& input)
+{
+    requireAmount(input.sellShares, "sellShares");
+    requireAmount(input.nav, "nav");
+    for (const auto& b : input.batches)
+        requireAmount(b.shares, "batchShares");
+    if (input.userConfirmedFee)
+        requireAmount(*input.userConfirmedFee, "fee");
+}
+
+} // namespace
+
 SellAllocationResult FifoAllocator::allocate(const FifoAllocationInput& input)
 {
+    requireSoundInput(input);
     double available = 0.0;
     for (const auto& b : input.batches)
         available += b.shares;

@@ -70,6 +70,20 @@ constexpr Entry kFieldLabels[] = {
     {"openingShares", "期初份额"},
     {"openingCostPrice", "期初成本价"},
     {"reservedShares", "预留份额"},
+    // Figures named only by the range checks of amounts, the allocator's inputs and stock facts.
+    {"perShareAmount", "每份分红"},
+    {"dividendAmount", "分红金额"},
+    {"reinvestNav", "再投净值"},
+    {"allocationShares", "分摊份额"},
+    {"allocationFee", "分摊费用"},
+    {"openingCostAmount", "期初成本金额"},
+    {"sellShares", "卖出份额"},
+    {"nav", "净值"},
+    {"batchShares", "批次份额"},
+    {"quantity", "数量"},
+    {"price", "成交价"},
+    {"cashAmount", "现金分红金额"},
+    {"perShare", "每股分红"},
 };
 
 constexpr Entry kTypeLabels[] = {
@@ -102,8 +116,17 @@ struct MessagePattern {
     Decoder decode;
 };
 
+// A figure refused for its range still gets a clear sentence when its field has no label.
+std::optional<std::string> withFieldLabelOr(const Captures& c, std::string_view before, std::string_view after,
+                                            std::string_view unlabelled)
+{
+    if (auto text = withFieldLabel(c, before, after))
+        return text;
+    return std::string(unlabelled);
+}
+
 // Tried in this order; the first that matches decides, even when it decodes nothing.
-const std::array<MessagePattern, 11> kPatterns{{
+const std::array<MessagePattern, 13> kPatterns{{
     {R"(^(\w+) is required$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为空"); }},
     {R"(^(\w+) must be > 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」必须大于 0"); }},
     {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为负"); }},
@@ -136,6 +159,13 @@ const std::array<MessagePattern, 11> kPatterns{{
      [](const Captures&) -> std::optional<std::string> { return "新持仓周期的编号已被占用，请重试"; }},
     {R"(^sourceDraftId .+ does not match draft .+$)",
      [](const Captures&) -> std::optional<std::string> { return "确认的交易与待确认记录不一致，请刷新后重试"; }},
+    // Non-finite and absurdly large figures.
+    {R"(^(\w+) must be a finite number$)",
+     [](const Captures& c) { return withFieldLabelOr(c, "「", "」不是有效的数字", "有数值无效，请检查后重试"); }},
+    {R"(^(\w+) is out of range$)",
+     [](const Captures& c) {
+         return withFieldLabelOr(c, "「", "」超出合理范围，请检查后重试", "有数值超出合理范围，请检查后重试");
+     }},
 }};
 
 struct CodeFree {

@@ -34,14 +34,73 @@ template <class T> Check required(const std::optional<T>& value, std::string_vie
     return std::nullopt;
 }
 
+// First failure of a sequence of checks, evaluated lazily in order.
+template <class... Fs> Check firstFailure(Fs&&... checks)
+{
+    Check result;
+    ((result = checks()) || ...);
+    return result;
+}
+
+Check outOfRange(std::string_view name)
+{
+    return invalid(std::string(name) + " is out of range");
+}
+
 Check positive(std::optional<double> value, std::string_view name, int decimals)
 {
     if (!value)
         return invalid(std::string(name) + " is required");
     if (!std::isfinite(*value) || *value <= 0.0)
         return invalid(std::string(name) + " must be > 0");
+    if (*value > LedgerValidator::kMaxAmount)
+        return outOfRange(name);
     if (!LedgerRounding::hasAtMostDecimals(*value, decimals))
         return invalid(std::string(name) + " exceeds " + formatInt(decimals) + " decimals");
+    return std::nullopt;
+}
+
+// A present figure must be a finite number no larger than any real account holds; a negative
+// only where it has a meaning (a realised loss).
+enum class Sign { NonNegative, Any };
+
+Check amount(std::optional<double> value, std::string_view name, Sign sign = Sign::NonNegative)
+{
+    if (!value)
+        return std::nullopt;
+    if (!std::isfinite(*value))
+        return invalid(std::string(name) + " must be a finite number");
+    if (sign == Sign::NonNegative && *value < 0.0)
+        return invalid(std::string(name) + " must be >= 0");
+    if (std::fabs(*value) > LedgerValidator::kMaxAmount)
+        return outOfRange(name);
+    return std::nullopt;
+}
+
+// Every figure a transaction or a draft may carry; those the record's type requires were
+// already checked (positive) and those it forbids refused, so this catches the optional ones.
+template <class Record> Check amounts(const Record& r)
+{
+    return firstFailure([&] { return amount(r.confirmedNav, "confirmedNav"); },
+                        [&] { return amount(r.shares, "shares"); },
+                        [&] { return amount(r.grossAmount, "grossAmount"); },
+                        [&] { return amount(r.grossRedemptionAmount, "grossRedemptionAmount"); },
+                        [&] { return amount(r.netProceeds, "netProceeds"); }, [&] { return amount(r.fee, "fee"); },
+                        [&] { return amount(r.feeRate, "feeRate"); },
+                        [&] { return amount(r.realizedProfit, "realizedProfit", Sign::Any); },
+                        [&] { return amount(r.cashDividendAmount, "cashDividendAmount"); },
+                        [&] { return amount(r.perShareAmount, "perShareAmount"); },
+                        [&] { return amount(r.addedShares, "addedShares"); },
+                        [&] { return amount(r.dividendAmount, "dividendAmount"); },
+                        [&] { return amount(r.reinvestNav, "reinvestNav"); });
+}
+
+Check allocationAmounts(const FundTransaction& tx)
+{
+    for (const auto& slice : tx.fifoAllocations)
+        if (auto failure = firstFailure([&] { return amount(slice.shares, "allocationShares"); },
+                                        [&] { return amount(slice.fee, "allocationFee"); }))
+            return failure;
     return std::nullopt;
 }
 
@@ -60,14 +119,6 @@ Check orderDateOrder(std::optional<std::int64_t> orderDate, std::optional<std::i
     if (orderDate && confirmationDate && *confirmationDate < *orderDate)
         return invalid("orderDate(" + day(*orderDate) + ") > confirmationDate(" + day(*confirmationDate) + ")");
     return std::nullopt;
-}
-
-// First failure of a sequence of checks, evaluated lazily in order.
-template <class... Fs> Check firstFailure(Fs&&... checks)
-{
-    Check result;
-    ((result = checks()) || ...);
-    return result;
 }
 
 constexpr std::uint8_t bit(Type type)
@@ -183,28 +234,8 @@ Check draftReservedSharesZero(const FundTransactionDraft& draft)
     return invalid(std::string(common::enumName(draft.type)) + " draft reservedShares must be 0");
 }
 
-} // namespace
-
-std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransaction& tx)
+Check draftTypeChecks(const FundTransactionDraft& draft)
 {
-    if (LedgerWhitespace::isBlank(tx.id) || LedgerWhitespace::isBlank(tx.operationId))
-        return invalid("transaction id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(tx.walletId) || LedgerWhitespace::isBlank(tx.fundCode) ||
-        LedgerWhitespace::isBlank(tx.positionCycleId))
-        return invalid("transaction walletId/fundCode/positionCycleId must not be blank");
-    return firstFailure([&] { return orderDateOrder(tx.orderDate, tx.navDate, tx.confirmationDate); },
-                        [&] { return requiredValues(tx); }, [&] { return sharesSourceConfirmed(tx); },
-                        [&] { return forbidMixedFields(tx); }, [&] { return dividendDateChain(tx); });
-}
-
-std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionDraft& draft)
-{
-    if (LedgerWhitespace::isBlank(draft.id) || LedgerWhitespace::isBlank(draft.operationId))
-        return invalid("draft id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(draft.walletId) || LedgerWhitespace::isBlank(draft.fundCode))
-        return invalid("draft walletId/fundCode must not be blank");
-    if (auto failure = orderDateOrder(draft.orderDate, draft.navDate, draft.confirmationDate))
-        return failure;
     switch (draft.type) {
     case Type::BUY:
         return firstFailure([&] { return draftReservedSharesZero(draft); },
@@ -228,19 +259,58 @@ std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionD
     return std::nullopt;
 }
 
+} // namespace
+
+std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransaction& tx)
+{
+    if (LedgerWhitespace::isBlank(tx.id) || LedgerWhitespace::isBlank(tx.operationId))
+        return invalid("transaction id/operationId must not be blank");
+    if (LedgerWhitespace::isBlank(tx.walletId) || LedgerWhitespace::isBlank(tx.fundCode) ||
+        LedgerWhitespace::isBlank(tx.positionCycleId))
+        return invalid("transaction walletId/fundCode/positionCycleId must not be blank");
+    return firstFailure([&] { return orderDateOrder(tx.orderDate, tx.navDate, tx.confirmationDate); },
+                        [&] { return requiredValues(tx); }, [&] { return sharesSourceConfirmed(tx); },
+                        [&] { return forbidMixedFields(tx); }, [&] { return dividendDateChain(tx); },
+                        [&] { return amounts(tx); }, [&] { return allocationAmounts(tx); });
+}
+
+std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionDraft& draft)
+{
+    if (LedgerWhitespace::isBlank(draft.id) || LedgerWhitespace::isBlank(draft.operationId))
+        return invalid("draft id/operationId must not be blank");
+    if (LedgerWhitespace::isBlank(draft.walletId) || LedgerWhitespace::isBlank(draft.fundCode))
+        return invalid("draft walletId/fundCode must not be blank");
+    if (auto failure = orderDateOrder(draft.orderDate, draft.navDate, draft.confirmationDate))
+        return failure;
+    if (auto failure = draftTypeChecks(draft))
+        return failure;
+    return amounts(draft);
+}
+
 std::optional<LedgerError> LedgerValidator::validateOpeningBaseline(double shares, std::optional<double> costPrice)
 {
     if (!std::isfinite(shares) || shares < 0.0)
         return invalid("openingShares must be >= 0");
+    if (shares > kMaxAmount)
+        return outOfRange("openingShares");
     if (!LedgerRounding::hasAtMostDecimals(shares, 4))
         return invalid("openingShares exceeds 4 decimals");
     if (!costPrice)
         return std::nullopt;
     if (!std::isfinite(*costPrice) || *costPrice < 0.0)
         return invalid("openingCostPrice must be >= 0");
+    if (*costPrice > kMaxAmount)
+        return outOfRange("openingCostPrice");
     if (!LedgerRounding::hasAtMostDecimals(*costPrice, 4))
         return invalid("openingCostPrice exceeds 4 decimals");
     return std::nullopt;
+}
+
+std::optional<LedgerError> LedgerValidator::validateCycleOpening(const FundPositionCycle& cycle)
+{
+    if (auto failure = validateOpeningBaseline(cycle.openingShares, cycle.openingCostPrice))
+        return failure;
+    return amount(cycle.openingCostAmount, "openingCostAmount");
 }
 
 SellMonetaryFacts LedgerValidator::sellMonetaryFacts(double shares, double nav, std::optional<double> fee,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ledger/FundPositionCycle.h"
 #include "core/ledger/FundTransaction.h"
 #include "core/ledger/FundTransactionDraft.h"
 #include "core/ledger/LedgerError.h"
@@ -16,10 +17,15 @@ namespace lkx::ledger {
 struct LedgerValidator {
     // Largest money difference between a system and a user amount that is only shown.
     static constexpr double kMoneyTolerance = 0.02;
+    // No real account holds more yuan or shares than this, nor pays such a price; a larger figure
+    // is a typing slip or a damaged record, and letting it through would overflow the sums.
+    static constexpr double kMaxAmount = 1e13;
 
     static std::optional<LedgerError> validateTransaction(const FundTransaction& tx);
     static std::optional<LedgerError> validateDraft(const FundTransactionDraft& draft);
     static std::optional<LedgerError> validateOpeningBaseline(double shares, std::optional<double> costPrice);
+    // The opening baseline of a stored cycle, its cost amount included (for records read back).
+    static std::optional<LedgerError> validateCycleOpening(const FundPositionCycle& cycle);
 
     static SellMonetaryFacts sellMonetaryFacts(double shares, double nav, std::optional<double> fee,
                                                std::optional<double> averageCostPrice,

@@ -10,7 +10,7 @@ std::optional<std::string> keyOf(std::string_view code)
 {
     if (!infrastructure::isSafeFileNamePart(code))
         return std::nullopt;
-    return std::string(code) + ".json";
+    return "fund-detail/" + std::string(code) + ".json";
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 
 namespace lkx::marketdata::cache {
 
-// The last fetched detail of each fund, one file "<code>.json" holding the detail's JSON form
+// The last fetched detail of each fund, one file "fund-detail/<code>.json" holding the detail's JSON form
 // (defaults left out). The file carries no age. Codes that do not look like codes name no file.
 class DetailDiskCache {
   public:

@@ -10,7 +10,7 @@ std::optional<std::string> keyOf(std::string_view code)
 {
     if (!infrastructure::isSafeFileNamePart(code))
         return std::nullopt;
-    return "asset-class-" + std::string(code) + ".json";
+    return "asset-class/" + std::string(code) + ".json";
 }
 
 } // namespace

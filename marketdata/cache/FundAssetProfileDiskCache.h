@@ -45,7 +45,7 @@ struct FundAssetProfileEnvelope {
     LKX_RECORD(FundAssetProfileEnvelope)
 };
 
-// One fund's asset profile on disk, "asset-class-<code>.json", so allocations survive a restart.
+// One fund's asset profile on disk, "asset-class/<code>.json", so allocations survive a restart.
 // A file that cannot be read, has another version, or belongs to another code or source is
 // deleted on load. Codes that do not look like codes name no file.
 class FundAssetProfileDiskCache {

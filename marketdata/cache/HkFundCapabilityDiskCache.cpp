@@ -10,7 +10,7 @@ std::optional<std::string> capabilityKey(std::string_view code)
 {
     if (!infrastructure::isSafeFileNamePart(code))
         return std::nullopt;
-    return "hk-fund-capability-" + std::string(code) + ".json";
+    return "hk-fund-capability/" + std::string(code) + ".json";
 }
 
 template <class R> std::optional<R> readEnvelope(const std::vector<std::uint8_t>& bytes)

@@ -152,7 +152,7 @@ struct LoadedDirectory {
 };
 
 // What is known of Hong Kong mutual-recognition funds, on disk: one file per code
-// ("hk-fund-capability-<code>.json") and one file for the whole directory. Loads report whether
+// ("hk-fund-capability/<code>.json") and one file for the whole directory. Loads report whether
 // the content is at most 30 days old and delete files they cannot use; nothing is deleted for
 // its age. Codes that do not look like codes name no file.
 class HkFundCapabilityDiskCache {

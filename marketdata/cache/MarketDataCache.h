@@ -7,16 +7,43 @@
 #include <list>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace lkx::marketdata::cache {
 
+// The tag of one kind of cached entry ("fee", "hk-cap-neg"). Written in the code, never made
+// from outside text, and never holding ':', so it cannot be forged by an id.
+class CacheKind {
+  public:
+    consteval CacheKind(const char* tag) : tag_(tag)
+    {
+        if (tag_.empty() || tag_.find(':') != std::string_view::npos)
+            throw std::logic_error("a cache kind is a non-empty tag without ':'");
+    }
+    constexpr std::string_view tag() const { return tag_; }
+
+  private:
+    std::string_view tag_;
+};
+
+// The key of one entry: its kind's tag, ':' and the caller's id (a fund code, a page number…).
+// The first ':' ends the tag, so no id, whatever its text, names an entry of another kind.
+inline std::string cacheKey(CacheKind kind, std::string_view id)
+{
+    std::string key;
+    key.reserve(kind.tag().size() + 1 + id.size());
+    key.append(kind.tag()).append(1, ':').append(id);
+    return key;
+}
+
 // Recent market-data answers in memory: text key to the last value stored, with the time it
-// was stored, read back with a maximum age (bound included). A key is used by one caller with
-// one value type; reading it as another type throws std::bad_any_cast. Values are copied in and
-// out, so large values are best stored as shared pointers. Safe to use from any thread; the lock
-// is held only for one map operation and one clock reading.
+// was stored, read back with a maximum age (bound included). Keys are made by cacheKey, one kind
+// per kind of value; an entry read as another type than it holds is a miss, never an exception.
+// Values are copied in and out, so large values are best stored as shared pointers. Safe to use
+// from any thread; the lock is held only for one map operation and one clock reading.
 //
 // The number of entries is bounded: storing a new key beyond the capacity drops the entry that
 // was stored longest ago, so keys that are never read again (one per security ever viewed) cannot
@@ -124,9 +151,9 @@ class MarketDataCache {
 
     template <class T> static std::optional<T> unwrap(const Entry& entry)
     {
-        if (!entry.value.has_value())
-            return std::nullopt;
-        return std::any_cast<const T&>(entry.value);
+        if (const T* held = std::any_cast<T>(&entry.value))
+            return *held;
+        return std::nullopt;
     }
 
     Clock clock_;

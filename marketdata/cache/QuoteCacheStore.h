@@ -35,7 +35,8 @@ class QuoteCacheStore {
     QuoteCacheStore(infrastructure::FileStore& disk, std::string path);
 
     QuotesCache load() const;
-    // False when the file could not be written (the old snapshot stays).
+    // Figures and times without a JSON form are left out of the stored quotes. False when the
+    // file could not be written (the old snapshot stays); never throws for a quote's content.
     bool save(const QuotesCache& cache);
 
   private:

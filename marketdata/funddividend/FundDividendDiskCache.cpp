@@ -14,7 +14,7 @@ FundDividendDiskCache::FundDividendDiskCache(infrastructure::FileStore& store, C
 
 std::string FundDividendDiskCache::cacheKey(std::string_view code)
 {
-    return "funddiv-" + std::string(code) + ".json";
+    return "funddiv/" + std::string(code) + ".json";
 }
 
 std::optional<LoadedFundDividends> FundDividendDiskCache::load(const std::string& code) const

@@ -13,7 +13,7 @@
 
 namespace lkx::marketdata::funddividend {
 
-// A fund's dividend file: "funddiv-<code>.json" in the market-data cache folder.
+// A fund's dividend file: "funddiv/<code>.json" in the market-data cache folder.
 struct FundDividendEnvelope {
     std::int32_t schemaVersion = 1;
     std::int32_t providerVersion = 1;

@@ -12,15 +12,15 @@ namespace {
 
 std::string resultKey(const std::string& code)
 {
-    return "funddiv-" + code;
+    return cache::cacheKey("funddiv", code);
 }
 std::string failureKey(const std::string& code)
 {
-    return "funddiv-fail-" + code;
+    return cache::cacheKey("funddiv-fail", code);
 }
 std::string emptyKey(const std::string& code)
 {
-    return "funddiv-empty-" + code;
+    return cache::cacheKey("funddiv-empty", code);
 }
 
 FundDividendFetchResult cached(std::vector<FundDividendRecord> records, std::int64_t fetchedAtEpochMs, bool isStale,

@@ -1,10 +1,13 @@
 #include "marketdata/infrastructure/FileStore.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace lkx::marketdata::infrastructure {
 namespace {
@@ -19,6 +22,16 @@ class Fd {
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
+    Fd(Fd&& other) noexcept : fd_(other.release()) {}
+    Fd& operator=(Fd&& other) noexcept
+    {
+        if (this != &other) {
+            if (fd_ >= 0)
+                ::close(fd_);
+            fd_ = other.release();
+        }
+        return *this;
+    }
     int get() const { return fd_; }
     int release()
     {
@@ -44,13 +57,6 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-void syncFolder(const std::filesystem::path& folder)
-{
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
 }
 
 } // namespace
@@ -86,12 +92,72 @@ bool isSafeFileNamePart(std::string_view code)
 
 DiskFileStore::DiskFileStore(std::filesystem::path root) : root_(std::move(root)) {}
 
+namespace {
+
+// The folders of a key and its file name, the key accepted already.
+struct KeyParts {
+    std::vector<std::string_view> folders;
+    std::string_view name;
+};
+
+KeyParts partsOf(std::string_view key)
+{
+    KeyParts parts;
+    std::size_t start = 0;
+    for (std::size_t slash = key.find('/'); slash != std::string_view::npos; slash = key.find('/', start)) {
+        parts.folders.push_back(key.substr(start, slash - start));
+        start = slash + 1;
+    }
+    parts.name = key.substr(start);
+    return parts;
+}
+
+// The folder holding the key's file, reached one component at a time without following a
+// symbolic link (the root itself may be one: the user chose it), so nothing planted in the cache
+// folder can lead a read or a write elsewhere. With `create`, missing folders are made.
+Fd openFolderOf(const std::filesystem::path& root, const KeyParts& parts, bool create)
+{
+    if (create) {
+        std::error_code ec;
+        std::filesystem::create_directories(root, ec);
+    }
+    Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    for (std::string_view folder : parts.folders) {
+        if (dir.get() < 0)
+            return dir;
+        const std::string name(folder);
+        if (create && ::mkdirat(dir.get(), name.c_str(), 0755) != 0 && errno != EEXIST)
+            return Fd(-1);
+        dir = Fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    return dir;
+}
+
+std::string temporaryName(std::string_view name)
+{
+    thread_local std::mt19937_64 random(std::random_device{}());
+    static constexpr char kHex[] = "0123456789abcdef";
+    // Appended piece by piece: GCC 12 at -O3 reports a false -Wrestrict on "." + string.
+    std::string out = ".";
+    out += name;
+    out += ".tmp-";
+    for (std::uint64_t bits = random(), i = 0; i < 16; ++i, bits >>= 4)
+        out.push_back(kHex[bits & 15]);
+    return out;
+}
+
+} // namespace
+
 std::optional<std::vector<std::uint8_t>> DiskFileStore::read(std::string_view key) const
 {
     if (!isAcceptableKey(key))
         return std::nullopt;
-    const auto path = root_ / std::filesystem::path(std::string(key));
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const KeyParts parts = partsOf(key);
+    const Fd dir = openFolderOf(root_, parts, false);
+    if (dir.get() < 0)
+        return std::nullopt;
+    // No link is followed, and a FIFO or device opened without blocking is refused by its type.
+    Fd fd(::openat(dir.get(), std::string(parts.name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0)
         return std::nullopt;
     struct stat st {};
@@ -118,26 +184,33 @@ bool DiskFileStore::write(std::string_view key, std::span<const std::uint8_t> by
 {
     if (!isAcceptableKey(key))
         return false;
-    const auto path = root_ / std::filesystem::path(std::string(key));
-    const auto folder = path.parent_path();
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const KeyParts parts = partsOf(key);
+    const Fd dir = openFolderOf(root_, parts, true);
+    if (dir.get() < 0)
+        return false;
+    const std::string name(parts.name);
+    // Only a regular file is ever replaced: a link, folder or FIFO in its place stays as it is.
+    struct stat st {};
+    if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        return false;
 
-    // Appended rather than "." + string: GCC 12 at -O3 reports a false -Wrestrict on the latter.
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".tmp-XXXXXX";
-    std::string temp = (folder / name).string();
-    Fd fd(::mkstemp(temp.data()));
+    std::string temp;
+    Fd fd(-1);
+    for (int attempt = 0; attempt < 16 && fd.get() < 0; ++attempt) {
+        temp = temporaryName(name);
+        fd = Fd(::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+        if (fd.get() < 0 && errno != EEXIST)
+            return false;
+    }
     if (fd.get() < 0)
         return false;
     const bool ok = writeAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0 &&
-                    ::close(fd.release()) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+                    ::close(fd.release()) == 0 && ::renameat(dir.get(), temp.c_str(), dir.get(), name.c_str()) == 0;
     if (!ok) {
-        ::unlink(temp.c_str());
+        ::unlinkat(dir.get(), temp.c_str(), 0);
         return false;
     }
-    syncFolder(folder);
+    ::fsync(dir.get());
     return true;
 }
 
@@ -145,17 +218,20 @@ void DiskFileStore::remove(std::string_view key)
 {
     if (!isAcceptableKey(key))
         return;
-    const auto path = root_ / std::filesystem::path(std::string(key));
-    ::unlink(path.c_str());
+    const KeyParts parts = partsOf(key);
+    const Fd dir = openFolderOf(root_, parts, false);
+    if (dir.get() >= 0)
+        ::unlinkat(dir.get(), std::string(parts.name).c_str(), 0);
 }
 
 bool DiskFileStore::exists(std::string_view key) const
 {
     if (!isAcceptableKey(key))
         return false;
-    const auto path = root_ / std::filesystem::path(std::string(key));
+    const KeyParts parts = partsOf(key);
+    const Fd dir = openFolderOf(root_, parts, false);
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    return dir.get() >= 0 && ::fstatat(dir.get(), std::string(parts.name).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 } // namespace lkx::marketdata::infrastructure

@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cctype>
 #include <mutex>
 
 namespace lkx::marketdata::infrastructure {
@@ -92,6 +93,17 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         break;
     }
     throw TransportError(Kind::Network, std::string("网络请求失败：") + curl_easy_strerror(code));
+}
+
+bool startsOverTls(std::string_view url)
+{
+    constexpr std::string_view kScheme = "https:";
+    if (url.size() < kScheme.size())
+        return false;
+    for (std::size_t i = 0; i < kScheme.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i])
+            return false;
+    return true;
 }
 
 struct EasyDeleter {
@@ -183,11 +195,15 @@ HttpResponse HttpClientTransport::get(const std::string& url, const HttpHeaders&
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // A request that starts over TLS stays on it: a redirect to plain http would send its
+    // headers, and carry the answer, in the clear.
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, startsOverTls(url) ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, options_.maxRedirects);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (options_.caBundlePath)
+        curl_easy_setopt(h, CURLOPT_CAINFO, options_.caBundlePath->c_str());
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connectTimeout.count()));
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.totalTimeout.count()));

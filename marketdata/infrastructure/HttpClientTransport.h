@@ -18,6 +18,9 @@ struct HttpClientOptions {
     long maxRedirects = 5;
     // Larger bodies (after decompression) fail the request.
     std::size_t maxResponseBytes = 16u * 1024u * 1024u;
+    // A PEM file of the certificate authorities to trust instead of the system's (a test's own
+    // local server); verification itself is never turned off.
+    std::optional<std::string> caBundlePath{};
 };
 
 struct HttpResponse {
@@ -26,7 +29,8 @@ struct HttpResponse {
     Bytes body{};
 };
 
-// The transport on libcurl: redirects followed (http and https only, capped), TLS verified,
+// The transport on libcurl: redirects followed (http and https only, never from https to http,
+// capped), TLS verified,
 // gzip accepted, bounded time and size. Connections are reused across requests and threads.
 class HttpClientTransport final : public HttpTransport {
   public:

@@ -2,6 +2,7 @@
 
 #include "marketdata/model/SerialForm.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,18 @@ struct NavPoint {
     }
     LKX_RECORD(NavPoint)
 };
+
+// The most NAV days a listing can hold from `from` through `to`: one a calendar day, from the
+// first NAV the market ever priced when `from` is open, up to tomorrow at most (a day of slack
+// for the clock). A paged walk is bounded by it, whatever row count the service announces.
+inline constexpr std::int64_t kFirstNavEpochDay = 7305; // 1990-01-01
+inline std::int64_t navDaysHeld(const std::optional<LocalDate>& from, const std::optional<LocalDate>& to,
+                                std::int64_t todayEpochDay)
+{
+    const std::int64_t first = from ? std::max(from->epochDay(), kFirstNavEpochDay) : kFirstNavEpochDay;
+    const std::int64_t last = to ? std::min(to->epochDay(), todayEpochDay + 1) : todayEpochDay + 1;
+    return last < first ? 0 : last - first + 1;
+}
 
 LKX_ENUM(NavHistorySource, TREND_FULL_HISTORY, LSJZ_PAGINATED, HK_EAST_MONEY_OVERSEAS, HK_DANJUAN)
 

@@ -1,10 +1,13 @@
 #include "marketdata/provider/EastMoneyNavHistoryProvider.h"
 
+#include "core/common/Clock.h"
+#include "core/common/Days.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/NavHistoryPageReader.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace lkx::marketdata::provider {
 namespace {
@@ -24,8 +27,9 @@ bool outside(const model::LocalDate& date, const std::optional<model::LocalDate>
 } // namespace
 
 EastMoneyNavHistoryProvider::EastMoneyNavHistoryProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                                         config::MarketDataConfig config)
-    : transport_(std::move(transport)), config_(std::move(config))
+                                                         config::MarketDataConfig config, Clock nowEpochMillis)
+    : transport_(std::move(transport)), config_(std::move(config)),
+      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis))
 {
 }
 
@@ -44,6 +48,10 @@ ProvenNavRange EastMoneyNavHistoryProvider::fetchRangeProven(const std::string& 
     // the largest count seen, so a shrinking count cannot pass a short history off as whole.
     std::int64_t announcedRows = 0;
     std::int64_t receivedRows = 0;
+    // The service's count is not trusted for the length of the walk: the range cannot hold more
+    // rows than it has days, and a page that repeats days already seen is the service going round.
+    const std::int64_t maxPages = pagesFor(model::navDaysHeld(from, to, common::chinaEpochDay(now_())) + kPageSize);
+    std::unordered_set<std::int64_t> daysSeen;
     for (std::int32_t pageIndex = 1;; ++pageIndex) {
         const std::string body =
             transport_->getText(config_.fundNavHistoryLsjz(code, pageIndex, kPageSize, start, end), headers, stop);
@@ -59,12 +67,14 @@ ProvenNavRange EastMoneyNavHistoryProvider::fetchRangeProven(const std::string& 
             break;
         }
         receivedRows += static_cast<std::int64_t>(rows.size());
+        bool newDay = false;
         for (const auto& row : rows) {
             if (!row.fsrq)
                 continue;
             const auto date = model::LocalDate::parse(*row.fsrq);
             if (!date || outside(*date, from, to))
                 continue;
+            newDay = daysSeen.insert(date->epochDay()).second || newDay;
             const auto nav = row.dwjz ? fundtext::parseDecimal(*row.dwjz) : std::nullopt;
             if (!nav)
                 continue;
@@ -72,6 +82,10 @@ ProvenNavRange EastMoneyNavHistoryProvider::fetchRangeProven(const std::string& 
         }
         if (pageIndex >= pages)
             break;
+        if (!newDay || pageIndex >= maxPages) {
+            stoppedShort = true;
+            break;
+        }
     }
     std::stable_sort(out.points.begin(), out.points.end(),
                      [](const model::NavPoint& a, const model::NavPoint& b) { return *a.date < *b.date; });

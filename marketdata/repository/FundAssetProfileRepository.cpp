@@ -1,7 +1,6 @@
 #include "marketdata/repository/FundAssetProfileRepository.h"
 
 #include "core/common/Clock.h"
-
 #include "marketdata/cache/JsonFiles.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Diagnostics.h"
@@ -19,11 +18,11 @@ using Outcome = model::FundAssetProfileOutcome;
 
 std::string profileKey(const std::string& code)
 {
-    return "asset-class-" + code;
+    return cache::cacheKey("asset-class", code);
 }
 std::string failureKey(const std::string& code)
 {
-    return "asset-class-fail-" + code;
+    return cache::cacheKey("asset-class-fail", code);
 }
 
 } // namespace
@@ -148,7 +147,7 @@ Outcome FundAssetProfileRepository::fetchProfile(const std::string& code, bool f
     if (diskCache_) {
         try {
             if (!diskCache_->save(profile))
-                throw std::runtime_error("资产配置文件写入失败：asset-class-" + code + ".json");
+                throw std::runtime_error("资产配置文件写入失败：asset-class/" + code + ".json");
         } catch (const std::bad_alloc&) {
             throw;
         } catch (const std::exception& e) {

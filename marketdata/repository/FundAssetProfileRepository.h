@@ -23,10 +23,10 @@
 namespace lkx::marketdata::repository {
 
 // Funds' asset profiles (type facts and the latest reported split into stocks, bonds and cash)
-// from the shared memory cache ("asset-class-" + code, 90 days), the asset-profile files, the
+// from the shared memory cache ("asset-class:" + code, 90 days), the asset-profile files, the
 // mobile fund API's allocation or, when that fails, the allocation of the fund detail script.
 // A profile is fresh for 7 days after it was fetched. Fetches run three codes at a time with
-// 800 ms between batches; a failed code cools down for 120 seconds ("asset-class-fail-" + code);
+// 800 ms between batches; a failed code cools down for 120 seconds ("asset-class-fail:" + code);
 // concurrent requests for one code share one fetch.
 class FundAssetProfileRepository {
   public:

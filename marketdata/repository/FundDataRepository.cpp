@@ -1,9 +1,6 @@
 #include "marketdata/repository/FundDataRepository.h"
 
 #include "core/common/Clock.h"
-
-#include <cmath>
-
 #include "core/common/Days.h"
 #include "core/common/Uuid.h"
 #include "marketdata/error/MarketDataError.h"
@@ -13,6 +10,7 @@
 
 #include <date/date.h>
 
+#include <cmath>
 #include <new>
 #include <random>
 
@@ -32,12 +30,12 @@ constexpr std::string_view kNavUnavailable = model::HkFundErrorCodes::NAV_UNAVAI
 
 std::string quoteFailureKey(const std::string& key)
 {
-    return "quote-fail-" + key;
+    return cache::cacheKey("quote-fail", key);
 }
 
 std::string hkQuoteKey(const std::string& code)
 {
-    return "hk-quote-" + code;
+    return cache::cacheKey("hk-quote", code);
 }
 
 FundQuoteFetchResult failedResult(std::int64_t now, std::optional<std::string> errorCode)
@@ -134,7 +132,7 @@ const std::string& FundDataRepository::deviceId() const
 FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_token stop)
 {
     State& s = *state_;
-    const std::string failureKey = quoteFailureKey("fund-" + code);
+    const std::string failureKey = quoteFailureKey(cache::cacheKey("fund", code));
     if (s.cache->value<bool>(failureKey, QUOTE_FAILURE_TTL_SECONDS).value_or(false))
         throw MarketDataError::CachedQuoteFailure(code);
 
@@ -146,7 +144,7 @@ FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_
         s.storeTypeReference(code, parsed.typeReference);
         // The newest answer for a NAV date replaces the held one, so a corrected NAV of the same
         // day is never hidden behind the first one seen.
-        s.cache->set("quote-" + code + "-" + cacheKeyPart(parsed.quote.navDate), parsed.quote);
+        s.cache->set(cache::cacheKey("quote", code + "-" + cacheKeyPart(parsed.quote.navDate)), parsed.quote);
         s.cache->remove(failureKey);
         return parsed.quote;
     } catch (const std::bad_alloc&) {
@@ -227,8 +225,9 @@ FundQuoteFetchResult FundDataRepository::hkLatestResult(const std::string& code,
     return failedResult(s.now(), std::string(kNavUnavailable));
 }
 
-std::optional<std::pair<FundQuote, std::string>> FundDataRepository::fetchHkLatestFromSources(
-    const std::string& code, const model::HkFundCapabilityResult& capability, std::stop_token stop)
+std::optional<std::pair<FundQuote, std::string>>
+FundDataRepository::fetchHkLatestFromSources(const std::string& code, const model::HkFundCapabilityResult& capability,
+                                             std::stop_token stop)
 {
     State& s = *state_;
     if (capability.hkfcode) {

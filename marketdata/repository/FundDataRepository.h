@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/common/Record.h"
 #include "marketdata/cache/MarketDataCache.h"
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
@@ -12,8 +13,6 @@
 #include "marketdata/model/Temporal.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
-#include "core/common/Record.h"
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,7 +24,7 @@
 
 namespace lkx::marketdata::repository {
 
-// The latest official NAV of a Hong Kong fund as last answered, kept under "hk-quote-" + code
+// The latest official NAV of a Hong Kong fund as last answered, kept under "hk-quote:" + code
 // whatever its age: fresh for 15 minutes, a stale fallback after that.
 struct HkLatestCacheEntry {
     model::FundQuote quote{};
@@ -78,9 +77,8 @@ class FundDataRepository {
                                                      std::stop_token stop = {});
     // The Hong Kong route for a fund whose identity is verified: an entry younger than 15 minutes,
     // else the overseas API (with an hkfcode) then Danjuan, else the held entry as stale.
-    model::FundQuoteFetchResult hkLatestResult(const std::string& code,
-                                               const model::HkFundCapabilityResult& capability, bool forceRefresh,
-                                               std::stop_token stop = {});
+    model::FundQuoteFetchResult hkLatestResult(const std::string& code, const model::HkFundCapabilityResult& capability,
+                                               bool forceRefresh, std::stop_token stop = {});
 
     // The detail script's profile, fetched again whenever the mobile API reports a new NAV date.
     // Refuses a fund whose cached capability is a verified Hong Kong fund (HkFund).
@@ -120,8 +118,9 @@ class FundDataRepository {
     // The mainland route as a result record.
     model::FundQuoteFetchResult legacyQuoteResult(const std::string& code, std::stop_token stop);
     // The first Hong Kong source that yields a row: its quote and the source's name.
-    std::optional<std::pair<model::FundQuote, std::string>> fetchHkLatestFromSources(
-        const std::string& code, const model::HkFundCapabilityResult& capability, std::stop_token stop);
+    std::optional<std::pair<model::FundQuote, std::string>>
+    fetchHkLatestFromSources(const std::string& code, const model::HkFundCapabilityResult& capability,
+                             std::stop_token stop);
 
     struct State;
     std::unique_ptr<State> state_;

@@ -1,10 +1,9 @@
-#include "marketdata/repository/FundDataRepositoryState.h"
-
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/FundDataRepositoryState.h"
 
 #include <new>
 
@@ -18,7 +17,7 @@ namespace {
 
 std::string detailKey(const std::string& code, const std::string& datePart)
 {
-    return "detail-" + code + "-" + datePart;
+    return cache::cacheKey("detail", code + "-" + datePart);
 }
 
 // "listed-probe-" holds the reference, or an empty optional as the mark of a code the mobile API
@@ -26,14 +25,14 @@ std::string detailKey(const std::string& code, const std::string& datePart)
 using ListedProbe = std::optional<FundTypeReference>;
 std::string listedProbeKey(const std::string& code)
 {
-    return "listed-probe-" + code;
+    return cache::cacheKey("listed-probe", code);
 }
 
 // "listed-type-" holds the resolution, or an empty optional as the same mark.
 using ListedTypeEntry = std::optional<ListedFundTypeResolution::Resolved>;
 std::string listedTypeKey(const std::string& code)
 {
-    return "listed-type-" + code;
+    return cache::cacheKey("listed-type", code);
 }
 
 bool isFiveOrSixDigits(std::string_view text)

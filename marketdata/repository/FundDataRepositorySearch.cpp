@@ -1,9 +1,8 @@
-#include "marketdata/repository/FundDataRepositoryState.h"
-
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
+#include "marketdata/repository/FundDataRepositoryState.h"
 
 #include <cstdint>
 
@@ -48,13 +47,14 @@ struct FundLinkedEtfResponse {
 
 std::string linkedEtfKey(const std::string& code)
 {
-    return "linked-etf-" + code;
+    return cache::cacheKey("linked-etf", code);
 }
 
 std::string trackingIndexKey(const std::optional<std::string>& exchange, const std::optional<std::string>& code,
                              const std::optional<std::string>& name)
 {
-    return "tracking-index-nav-" + exchange.value_or("") + "-" + code.value_or("") + "-" + name.value_or("");
+    return cache::cacheKey("tracking-index-nav",
+                           exchange.value_or("") + "-" + code.value_or("") + "-" + name.value_or(""));
 }
 
 void eraseAll(std::string& text, std::string_view part)
@@ -131,9 +131,9 @@ std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::st
     }
 
     infrastructure::throwIfStopRequested(stop);
-    const std::string body = s.transport->getText(
-        s.config.fundLinkedEtfV2(code, s.deviceId),
-        {{"User-Agent", std::string(config::MarketDataConfig::fundLinkedEtfUserAgent)}}, stop);
+    const std::string body =
+        s.transport->getText(s.config.fundLinkedEtfV2(code, s.deviceId),
+                             {{"User-Agent", std::string(config::MarketDataConfig::fundLinkedEtfUserAgent)}}, stop);
     const auto response = model::readJsonText<FundLinkedEtfResponse>(body, {.ignoreUnknownKeys = true});
 
     model::LinkedEtf linked;

@@ -43,11 +43,11 @@ namespace funddata {
 
 inline std::string fundTypeKey(const std::string& code)
 {
-    return "fund-type-" + code;
+    return cache::cacheKey("fund-type", code);
 }
 inline std::string fundConfirmationKey(const std::string& code)
 {
-    return "fund-confirmation-" + code;
+    return cache::cacheKey("fund-confirmation", code);
 }
 
 // The mobile API's answer for a code it does not know: well-formed, but without the fund's NAV.

@@ -134,7 +134,7 @@ FundQuoteFetchResult FundEstimateRepository::legacyResolvedResult(const std::str
 
 FundQuote FundEstimateRepository::estimatedQuote(const FundQuote& base, bool forceRefresh, std::stop_token stop)
 {
-    const std::string key = "estimate-" + base.code;
+    const std::string key = cache::cacheKey("estimate", base.code);
     std::optional<FundQuote> previous = cache_->peek<FundQuote>(key);
     if (previous &&
         !(previous->code == base.code && previous->navDate == base.navDate && sameNav(previous->unitNAV, base.unitNAV)))

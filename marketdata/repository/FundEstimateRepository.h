@@ -60,8 +60,8 @@ struct ProxyCandidate {
 // a day in "Asia/Shanghai", whatever the machine's zone. A cancelled caller gets
 // OperationCancelled: it never becomes a failed result, a fallback value or a cache entry.
 //
-// Memory-cache entries: "estimate-" + code (FundQuote), "fund-estimate-page-" + page number
-// (ParsedEstimatePage), "fund-ref-obs-" + code (FundReferenceObservation), "holdings-" + code
+// Memory-cache entries: "estimate:" + code (FundQuote), "fund-estimate-page:" + page number
+// (ParsedEstimatePage), "fund-ref-obs:" + code (FundReferenceObservation), "holdings:" + code
 // (FundHoldings).
 class FundEstimateRepository {
   public:

@@ -6,7 +6,7 @@ namespace lkx::marketdata::repository {
 
 model::FundHoldings FundEstimateRepository::fetchHoldings(const std::string& code, std::stop_token stop)
 {
-    const std::string key = "holdings-" + code;
+    const std::string key = cache::cacheKey("holdings", code);
     if (auto cached = cache_->value<model::FundHoldings>(key, HOLDINGS_TTL_SECONDS))
         return *cached;
     infrastructure::throwIfStopRequested(stop);

@@ -128,7 +128,7 @@ FundEstimateRepository::fetchReferenceObservations(const std::vector<FundQuote>&
             break;
         }
         if (observation) {
-            cache_->set("fund-ref-obs-" + target->code, *observation);
+            cache_->set(cache::cacheKey("fund-ref-obs", target->code), *observation);
             result.insert_or_assign(target->code, std::move(*observation));
         } else if (auto stale = staleObservation(target->code, today)) {
             result.insert_or_assign(target->code, std::move(*stale));
@@ -180,7 +180,7 @@ FundEstimateRepository::loadEstimatePages(std::int64_t today, bool forceRefresh,
 
 ParsedEstimatePage FundEstimateRepository::loadEstimatePage(std::int32_t page, bool forceRefresh, std::stop_token stop)
 {
-    const std::string key = "fund-estimate-page-" + common::formatInt(page);
+    const std::string key = cache::cacheKey("fund-estimate-page", common::formatInt(page));
     if (!forceRefresh) {
         const bool trading = time::TradingSessionClock::shared().isTradingTime(shanghaiLocalTime(nowMillis()));
         const std::int64_t maxAge = trading ? config::MarketDataConfig::FUND_ESTIMATE_PAGE_TTL_TRADING_SECONDS
@@ -241,7 +241,8 @@ ProxyCandidate FundEstimateRepository::proxyCandidates(const FundQuote& quote, s
 std::optional<FundReferenceObservation> FundEstimateRepository::staleObservation(const std::string& code,
                                                                                  std::int64_t today)
 {
-    auto stored = cache_->value<FundReferenceObservation>("fund-ref-obs-" + code, REFERENCE_OBSERVATION_TTL_SECONDS);
+    auto stored = cache_->value<FundReferenceObservation>(cache::cacheKey("fund-ref-obs", code),
+                                                          REFERENCE_OBSERVATION_TTL_SECONDS);
     if (!stored || !inReferenceWindow(stored->dataEpochDay, today))
         return std::nullopt;
     stored->fetchState = ValuationFetchState::STALE_CACHE;

@@ -37,7 +37,7 @@ FundFeeDiskCache::FundFeeDiskCache(infrastructure::FileStore& store, Clock nowEp
 
 std::string FundFeeDiskCache::cacheKey(std::string_view code)
 {
-    return "fee-" + std::string(code) + ".json";
+    return "fee/" + std::string(code) + ".json";
 }
 
 std::optional<FundFeeDiskCache::Loaded> FundFeeDiskCache::load(const std::string& code) const

@@ -11,7 +11,7 @@
 
 namespace lkx::marketdata::repository {
 
-// One fund's fee schedule on disk, "fee-<code>.json" in the market-data cache folder, so
+// One fund's fee schedule on disk, "fee/<code>.json" in the market-data cache folder, so
 // schedules survive a restart. A file that cannot be decoded, or carries another schema
 // version, provider version or code, is deleted when read.
 class FundFeeDiskCache {

@@ -18,11 +18,11 @@ using ledger::FeeScheduleFetchResult;
 
 std::string scheduleKey(const std::string& code)
 {
-    return "fee-" + code;
+    return cache::cacheKey("fee", code);
 }
 std::string failureKey(const std::string& code)
 {
-    return "fee-fail-" + code;
+    return cache::cacheKey("fee-fail", code);
 }
 
 } // namespace

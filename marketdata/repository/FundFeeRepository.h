@@ -19,10 +19,10 @@
 
 namespace lkx::marketdata::repository {
 
-// A fund's purchase and redemption fee schedule: from the shared memory cache ("fee-" + code,
+// A fund's purchase and redemption fee schedule: from the shared memory cache ("fee:" + code,
 // 365 days), from its file "fee-<code>.json", or from the fee page with the purchase fee
 // reference of the mobile fund API. A failed fetch puts the code into a 120-second cool-down
-// ("fee-fail-" + code); concurrent requests for one code share one fetch.
+// ("fee-fail:" + code); concurrent requests for one code share one fetch.
 class FundFeeRepository {
   public:
     using Clock = std::function<std::int64_t()>;

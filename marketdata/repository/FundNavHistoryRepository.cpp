@@ -10,6 +10,7 @@
 #include <exception>
 #include <limits>
 #include <new>
+#include <unordered_set>
 
 namespace lkx::marketdata::repository {
 namespace {
@@ -19,10 +20,10 @@ using model::NavAnchorStatus;
 using model::NavHistorySource;
 using model::NavPoint;
 
-std::string rangeKey(std::string_view prefix, const std::string& code, const std::optional<LocalDate>& from,
+std::string rangeKey(cache::CacheKind kind, const std::string& code, const std::optional<LocalDate>& from,
                      const std::optional<LocalDate>& to)
 {
-    return std::string(prefix) + code + "-" + (from ? from->toString() : "min") + "-" + (to ? to->toString() : "max");
+    return cache::cacheKey(kind, code + "-" + (from ? from->toString() : "min") + "-" + (to ? to->toString() : "max"));
 }
 
 bool isWithin(const LocalDate& day, const std::optional<LocalDate>& from, const std::optional<LocalDate>& to)
@@ -58,7 +59,7 @@ FundNavHistoryRepository::FundNavHistoryRepository(std::shared_ptr<infrastructur
                                                    Clock nowEpochMillis, config::MarketDataConfig config)
     : fundDataRepository_(std::move(fundDataRepository)), hkCapabilityRepository_(std::move(hkCapabilityRepository)),
       now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)), ranges_(std::move(cache)),
-      navHistoryProvider_(transport, config),
+      navHistoryProvider_(transport, config, now_),
       overseasProvider_(transport, config,
                         [clock = now_] { return LocalDate::ofEpochDay(common::chinaEpochDay(clock())); }),
       danjuanProvider_(transport, config)
@@ -106,7 +107,7 @@ model::NavHistoryRangeResult FundNavHistoryRepository::fetchNavHistory(const std
 model::NavHistoryRangeResult FundNavHistoryRepository::legacyFetchNavHistory(const std::string& code, const Day& from,
                                                                              const Day& to, std::stop_token stop)
 {
-    const std::string key = rangeKey("navhist-range-", code, from, to);
+    const std::string key = rangeKey("navhist-range", code, from, to);
     if (auto cached = ranges_.read(key, cacheTTL(to, todayEpochDay())); cached && cached->isAuthoritativeComplete)
         return *cached;
 
@@ -198,7 +199,7 @@ model::NavHistoryRangeResult
 FundNavHistoryRepository::fetchHkNavHistory(const std::string& code, const model::HkFundCapabilityResult& capability,
                                             const Day& from, const Day& to, bool forceRefresh, std::stop_token stop)
 {
-    const std::string key = rangeKey("navhist-hk-", code, from, to);
+    const std::string key = rangeKey("navhist-hk", code, from, to);
     if (!forceRefresh) {
         if (auto cached = ranges_.read(key, cacheTTL(to, todayEpochDay())))
             return *cached;
@@ -280,8 +281,16 @@ FundNavHistoryRepository::djSourceRange(const std::string& code, const Day& from
         std::vector<model::HkFundNavRow> rows;
         std::optional<model::HkFundNavRow> anchor;
         std::int32_t pageTotal = std::numeric_limits<std::int32_t>::max();
-        // The listing runs from the newest day backwards, so the first row before the range is its anchor.
+        // The listing runs from the newest day backwards, so the first row before the range is its
+        // anchor, and it cannot hold more rows than there are days from `from` (or the first NAV
+        // ever) to today; one page more reaches the anchor. A walk that needs more pages, or meets a
+        // page of days already seen, proves nothing.
+        const std::int64_t maxPages =
+            (model::navDaysHeld(from, std::nullopt, todayEpochDay()) + kHkPageSize - 1) / kHkPageSize + 1;
+        std::unordered_set<std::int64_t> daysSeen;
         for (std::int32_t page = 1; page <= pageTotal && !anchor; ++page) {
+            if (page > maxPages)
+                return std::nullopt;
             infrastructure::throwIfStopRequested(stop);
             const model::HkFundNavPage navPage = danjuanProvider_.fetchNavPage(code, page, kHkPageSize, stop);
             if (page == 1) {
@@ -291,7 +300,9 @@ FundNavHistoryRepository::djSourceRange(const std::string& code, const Day& from
             }
             if (navPage.rows.empty())
                 break;
+            bool newDay = false;
             for (const auto& row : navPage.rows) {
+                newDay = daysSeen.insert(row.dateEpochDay).second || newDay;
                 if (to && row.dateEpochDay > to->epochDay())
                     continue;
                 if (from && row.dateEpochDay < from->epochDay()) {
@@ -300,8 +311,8 @@ FundNavHistoryRepository::djSourceRange(const std::string& code, const Day& from
                 }
                 rows.push_back(row);
             }
-            if (page == std::numeric_limits<std::int32_t>::max())
-                break;
+            if (!newDay)
+                return std::nullopt;
         }
         if (rows.empty() && !anchor && from)
             return std::nullopt;

@@ -29,8 +29,8 @@ namespace lkx::marketdata::repository {
 // the range is complete, the first and last day covered and the last NAV before the range (the
 // anchor). Mainland funds come from the fund detail's full NAV trend, else the paged NAV listing;
 // verified Hong Kong mutual-recognition funds from the overseas fund API, else Danjuan; other Hong
-// Kong candidates are refused. Only proven answers are cached, under "navhist-range-" and
-// "navhist-hk-" + code + "-" + from + "-" + to ("min"/"max" for open ends).
+// Kong candidates are refused. Only proven answers are cached, under "navhist-range:" and
+// "navhist-hk:" + code + "-" + from + "-" + to ("min"/"max" for open ends).
 class FundNavHistoryRepository {
   public:
     using Clock = std::function<std::int64_t()>;
@@ -82,7 +82,6 @@ class FundNavHistoryRepository {
         void store(const std::string& key, const Result& result);
 
       private:
-
         std::shared_ptr<cache::MarketDataCache> cache_;
         std::mutex mutex_;
         std::list<std::string> recentFirst_;

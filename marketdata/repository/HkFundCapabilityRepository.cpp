@@ -35,12 +35,12 @@ constexpr std::string_view kDirectoryFailure = "HkFundCapability: 东财目录�
 
 std::string positiveKey(const std::string& code)
 {
-    return "hk-cap-" + code;
+    return cache::cacheKey("hk-cap", code);
 }
 
 std::string negativeKey(const std::string& code)
 {
-    return "hk-cap-neg-" + code;
+    return cache::cacheKey("hk-cap-neg", code);
 }
 
 std::optional<std::string> errorCodeFor(HkFundIdentityState identity, HkFundCurrencyCapability capability)

@@ -22,8 +22,8 @@ namespace lkx::marketdata::repository {
 // live 300 s in memory and 30 days on disk; unverified, failed and conflicting ones 120 s in
 // memory, where a failed probe answers the last verified answer instead when one is held. One
 // probe per code runs at a time; callers arriving meanwhile share its outcome. A cancelled caller
-// leaves with OperationCancelled and leaves no answer behind. Both memory families ("hk-cap-",
-// "hk-cap-neg-") hold HkFundCapabilityResult values.
+// leaves with OperationCancelled and leaves no answer behind. Both memory families ("hk-cap:",
+// "hk-cap-neg:") hold HkFundCapabilityResult values.
 //
 // The directory is reused for 30 days. One cut short by its page ceiling is held in memory only,
 // and a code it does not list stays unverified instead of being judged no such fund.

@@ -20,8 +20,16 @@ namespace {
 using infrastructure::OperationCancelled;
 using infrastructure::throwIfStopRequested;
 
-const std::string kQuotePrefix = "stock-";
-const std::string kFailurePrefix = "quote-fail-";
+std::string quoteKey(const std::string& secid)
+{
+    return cache::cacheKey("stock", secid);
+}
+// The failure mark of a quote key; shares its kind with the fund quotes' marks, whose ids are
+// fund keys.
+std::string failureKey(const std::string& quoteCacheKey)
+{
+    return cache::cacheKey("quote-fail", quoteCacheKey);
+}
 
 // A source that failed while the caller was leaving was cancelled, whatever it threw.
 void rethrowIfCancelled(const std::stop_token& stop)
@@ -98,7 +106,7 @@ model::StockQuote StockDataRepository::fetchStockQuote(const std::string& secid,
     const std::string norm = TrendDataRepository::normalizeSecid(secid);
     if (norm.empty())
         throw std::invalid_argument("空 secid");
-    const std::string key = kQuotePrefix + norm;
+    const std::string key = quoteKey(norm);
     if (auto cached = cache_->value<model::StockQuote>(key, maxAgeSeconds))
         return *cached;
     if (maxAgeSeconds >= 0 && hasFailure(key))
@@ -135,7 +143,7 @@ provider::StockQuoteMap StockDataRepository::fetchStockQuotes(const std::vector<
     for (const auto& request : table) {
         if (request.key.empty())
             continue;
-        const std::string key = kQuotePrefix + request.key;
+        const std::string key = quoteKey(request.key);
         if (auto cached = cache_->value<model::StockQuote>(key, maxAgeSeconds))
             result.insert_or_assign(request.given, std::move(*cached));
         else if (maxAgeSeconds < 0 || !hasFailure(key))
@@ -168,7 +176,7 @@ provider::StockQuoteMap StockDataRepository::fetchStockQuotes(const std::vector<
             if (it == byKey.end())
                 continue;
             const model::StockQuote clean = quote.sanitized();
-            storeQuote(kQuotePrefix + answeredKey, clean);
+            storeQuote(quoteKey(answeredKey), clean);
             result.insert_or_assign(it->second->given, clean);
         }
     }
@@ -177,7 +185,7 @@ provider::StockQuoteMap StockDataRepository::fetchStockQuotes(const std::vector<
     throwIfStopRequested(stop);
     for (const auto& request : pending)
         if (!result.contains(request.given))
-            markFailure(kQuotePrefix + request.key);
+            markFailure(quoteKey(request.key));
     return result;
 }
 
@@ -192,7 +200,7 @@ provider::StockQuoteMap StockDataRepository::fetchAssociatedIndexQuotes(const st
     provider::StockQuoteMap result;
     std::vector<std::string> pending;
     for (const auto& request : table) {
-        const std::string key = kQuotePrefix + request.key;
+        const std::string key = quoteKey(request.key);
         if (auto cached = cache_->value<model::StockQuote>(key, maxAgeSeconds))
             result.insert_or_assign(request.key, std::move(*cached));
         else if (maxAgeSeconds < 0 || !hasFailure(key))
@@ -215,31 +223,31 @@ provider::StockQuoteMap StockDataRepository::fetchAssociatedIndexQuotes(const st
         if (!requested.contains(secid))
             continue;
         const model::StockQuote clean = quote.sanitized();
-        storeQuote(kQuotePrefix + secid, clean);
+        storeQuote(quoteKey(secid), clean);
         result.insert_or_assign(secid, clean);
     }
 
     throwIfStopRequested(stop);
     for (const auto& secid : pending)
         if (!result.contains(secid))
-            markFailure(kQuotePrefix + secid);
+            markFailure(quoteKey(secid));
     return result;
 }
 
 bool StockDataRepository::hasFailure(const std::string& cacheKey)
 {
-    return cache_->value<bool>(kFailurePrefix + cacheKey, FAILURE_TTL_SECONDS).value_or(false);
+    return cache_->value<bool>(failureKey(cacheKey), FAILURE_TTL_SECONDS).value_or(false);
 }
 
 void StockDataRepository::markFailure(const std::string& cacheKey)
 {
-    cache_->set(kFailurePrefix + cacheKey, true);
+    cache_->set(failureKey(cacheKey), true);
 }
 
 void StockDataRepository::storeQuote(const std::string& cacheKey, const model::StockQuote& quote)
 {
     cache_->set(cacheKey, quote);
-    cache_->remove(kFailurePrefix + cacheKey);
+    cache_->remove(failureKey(cacheKey));
 }
 
 } // namespace lkx::marketdata::repository

@@ -24,7 +24,7 @@ namespace lkx::marketdata::repository {
 // cached data do not ask for it again meanwhile. Holds no lock of its own: overlapping requests
 // for one secid each ask the sources, and the later store wins.
 //
-// Cache entries: "stock-" + secid holds the sanitised quote, "quote-fail-stock-" + secid the
+// Cache entries: "stock:" + secid holds the sanitised quote, "quote-fail:stock:" + secid the
 // value true. A negative `maxAgeSeconds` takes nothing from the cache and ignores the marks.
 // A cancelled caller gets OperationCancelled and leaves no failure mark.
 class StockDataRepository {

@@ -84,14 +84,41 @@ TEST(JsonExtensions, SerialNamesValueTypesAndCodecs)
 
 TEST(JsonExtensions, NonFiniteNumbersWhileReading)
 {
-    // The parser refuses overflowing literals; trees built in code can still hold them.
-    EXPECT_THROW(fromJsonText<ext::Row>(R"({"change":1e999})"), JsonDecodeError);
+    // An overflowing literal reads as an infinity: it leaves an optional number absent, fails a
+    // plain number and is skipped under a key nobody reads, instead of failing the whole text.
+    EXPECT_FALSE(fromJsonText<ext::Row>(R"({"change":1e999})").change);
+    EXPECT_FALSE(fromJsonText<ext::Row>(R"({"change":-6e668,"price":2})").change);
+    EXPECT_THROW(fromJsonText<ext::Row>(R"({"volume":1e999})"), JsonDecodeError);
+    EXPECT_THROW(fromJsonText<ext::Row>(R"({"day":1e999})"), JsonDecodeError);
+    EXPECT_EQ(fromJsonText<ext::Row>(R"({"":6e668,"x":[1E+400,{"y":-0.5e999}],"volume":2,"z":"6e668"})",
+                                     {.ignoreUnknownKeys = true})
+                  .volume,
+              2.0);
+    EXPECT_THROW(fromJsonText<ext::Row>(R"({"":6e668})"), JsonDecodeError); // an unknown key still fails
     Json withNan = Json::object();
     withNan["change"] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(decodeRecord<ext::Row>(withNan).change);
     Json badVolume = Json::object();
     badVolume["volume"] = std::numeric_limits<double>::infinity();
     EXPECT_THROW(decodeRecord<ext::Row>(badVolume), JsonDecodeError);
+}
+
+TEST(JsonExtensions, OverflowingNumbersKeepTheirSignAndTheRestOfTheText)
+{
+    const Json j = parseJson(R"({"a":[6e668,-6e668,1e-999,0.0001e400,"\"1e999\"",1.5],"b":{"c":1e309}})");
+    const Json& a = j.at("a");
+    ASSERT_EQ(a.size(), 6u);
+    EXPECT_EQ(a[0].get<double>(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(a[1].get<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(a[2].get<double>(), 0.0); // too small reads as zero, as before
+    EXPECT_EQ(a[3].get<double>(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(a[4].get<std::string>(), "\"1e999\"");
+    EXPECT_EQ(a[5].get<double>(), 1.5);
+    EXPECT_EQ(j.at("b").at("c").get<double>(), std::numeric_limits<double>::infinity());
+
+    // Text that is not JSON stays malformed, a number in the place of a member name included.
+    for (const char* text : {R"({6e668:1})", R"([6e668,])", R"([6e668 1])", R"([06e668])", R"([6e668)"})
+        EXPECT_ANY_THROW(parseJson(text)) << text;
 }
 
 TEST(JsonExtensions, InvalidUtf8IsAnEncodeError)

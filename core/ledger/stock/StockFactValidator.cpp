@@ -2,6 +2,7 @@
 
 #include "core/common/DoubleText.h"
 #include "core/ledger/LedgerRounding.h"
+#include "core/ledger/LedgerValidator.h"
 #include "core/ledger/LedgerWhitespace.h"
 
 #include <cmath>
@@ -33,6 +34,8 @@ std::optional<LedgerError> positiveWithDecimals(std::optional<double> value, con
         return LedgerError::invalidInput(std::string(label) + " is required");
     if (!std::isfinite(*value) || !(*value > 0.0))
         return LedgerError::invalidInput(std::string(label) + " must be > 0");
+    if (*value > LedgerValidator::kMaxAmount)
+        return LedgerError::invalidInput(std::string(label) + " is out of range");
     if (!LedgerRounding::hasAtMostDecimals(*value, decimals))
         return LedgerError::invalidInput(std::string(label) + " exceeds " + formatInt(decimals) + " decimals");
     return std::nullopt;
@@ -63,6 +66,8 @@ std::optional<LedgerError> validateCashDividendFields(const StockTransaction& fa
     if (fact.perShare) {
         if (!std::isfinite(*fact.perShare) || !(*fact.perShare > 0.0))
             return LedgerError::invalidInput("perShare must be > 0");
+        if (*fact.perShare > LedgerValidator::kMaxAmount)
+            return LedgerError::invalidInput("perShare is out of range");
         if (!LedgerRounding::hasAtMostDecimals(*fact.perShare, 4))
             return LedgerError::invalidInput("perShare exceeds 4 decimals");
     }
@@ -103,6 +108,8 @@ std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const Stock
         return LedgerError::invalidInput(std::string(common::enumName(cycle.openingType)) +
                                          " openingShares must be > 0");
     }
+    if (cycle.openingShares > LedgerValidator::kMaxAmount)
+        return LedgerError::invalidInput("openingShares is out of range");
     if (!LedgerRounding::hasAtMostDecimals(cycle.openingShares, 4))
         return LedgerError::invalidInput("openingShares exceeds 4 decimals");
 
@@ -114,6 +121,8 @@ std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const Stock
     const double costPrice = *cycle.openingCostPrice;
     if (!std::isfinite(costPrice) || costPrice < 0.0)
         return LedgerError::invalidInput("openingCostPrice must be >= 0");
+    if (costPrice > LedgerValidator::kMaxAmount)
+        return LedgerError::invalidInput("openingCostPrice is out of range");
     if (!LedgerRounding::hasAtMostDecimals(costPrice, 4))
         return LedgerError::invalidInput("openingCostPrice exceeds 4 decimals");
 

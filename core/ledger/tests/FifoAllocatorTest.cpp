@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -207,7 +208,6 @@ TEST(FifoAllocator, UserFeeSpreadAlwaysAddsUpToTheTotal)
         {0.65, {0.6, 0.05, 0.0}}, //
         {0.0, {0.0, 0.0, 0.0}},   //
         {0.004, {0.0, 0.0, 0.0}}, // rounds to no fee
-        {-3.0, {0.0, 0.0, 0.0}},  // no slice ever goes below 0
     };
     for (const auto& c : cases) {
         auto in = base;
@@ -218,9 +218,7 @@ TEST(FifoAllocator, UserFeeSpreadAlwaysAddsUpToTheTotal)
         ASSERT_EQ(r.allocations.size(), 3u);
         for (std::size_t i = 0; i < 3; ++i)
             EXPECT_EQ(r.allocations[i].fee, c.sliceFees[i]) << c.userFee << " slice " << i;
-        if (c.userFee >= 0.0) {
-            EXPECT_EQ(LedgerRounding::money(sumFees(r.allocations)), *r.totalFee) << c.userFee;
-        }
+        EXPECT_EQ(LedgerRounding::money(sumFees(r.allocations)), *r.totalFee) << c.userFee;
         EXPECT_EQ(r.suggestedTotalFee, 0.96);
     }
 }
@@ -265,6 +263,41 @@ TEST(FifoAllocator, OversellAndTolerance)
     EXPECT_TRUE(none.allocations.empty());
     EXPECT_TRUE(none.canReliablyEstimateFee);
     EXPECT_EQ(none.suggestedTotalFee, 0.0);
+}
+
+TEST(FifoAllocator, RefusesUnsoundFiguresInsteadOfDrawingNothing)
+{
+    // A NaN or negative sell once answered no slices, and a NaN batch was silently dropped.
+    const std::vector<FifoSourceBatch> two{batch("b1", 100.0, 1), batch("b2", 50.0, 2)};
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* what;
+        FifoAllocationInput input;
+        std::string message;
+    } cases[] = {
+        {"NaN sell", {two, kNaN, 1.0}, "sellShares must be a finite number"},
+        {"negative sell", {two, -10.0, 1.0}, "sellShares must be >= 0"},
+        {"absurd sell", {two, 1e14, 1.0}, "sellShares is out of range"},
+        {"NaN NAV", {two, 10.0, kNaN}, "nav must be a finite number"},
+        {"negative NAV", {two, 10.0, -1.0}, "nav must be >= 0"},
+        {"NaN batch",
+         {{batch("b1", 100.0, 1), batch("b2", kNaN, 2)}, 10.0, 1.0},
+         "batchShares must be a finite number"},
+        {"infinite batch", {{batch("b1", kInf, 1)}, 10.0, 1.0}, "batchShares must be a finite number"},
+        {"negative batch", {{batch("b1", -100.0, 1), batch("b2", 200.0, 2)}, 10.0, 1.0}, "batchShares must be >= 0"},
+        {"NaN user fee", {two, 10.0, 1.0, 5, {}, kNaN}, "fee must be a finite number"},
+        {"negative user fee", {two, 10.0, 1.0, 5, {}, -500.0}, "fee must be >= 0"},
+    };
+    for (const auto& c : cases) {
+        try {
+            FifoAllocator::allocate(c.input);
+            ADD_FAILURE() << c.what << ": no failure";
+        } catch (const LedgerError& e) {
+            EXPECT_EQ(e.code(), LedgerError::kInvalidInput) << c.what;
+            EXPECT_EQ(e.message(), c.message) << c.what;
+        }
+    }
 }
 
 TEST(FifoAllocator, HoldingDaysAndBands)
@@ -482,10 +515,9 @@ TEST(FifoAllocator, PropertyFastBuildEqualsStepByStepBuild)
             const std::string id = "t" + std::to_string(pct(rng) % 30); // duplicate ids on purpose
             const std::optional<std::int64_t> d = pct(rng) <= 85 ? std::optional<std::int64_t>(day(rng)) : std::nullopt;
             const int kind = pct(rng);
-            // Shares with up to 5 decimals, so that rounding to 4 matters.
-            double shares = units(rng) / (pct(rng) <= 30 ? 100'000.0 : 100.0);
-            if (pct(rng) <= 3)
-                shares = -shares;
+            // Shares with up to 5 decimals, so that rounding to 4 matters. Never negative: the
+            // validator keeps such records out, and allocate refuses them.
+            const double shares = units(rng) / (pct(rng) <= 30 ? 100'000.0 : 100.0);
             FundTransaction t;
             if (kind <= 40) {
                 t = buy(id, shares, d, pct(rng) % 4);

@@ -60,6 +60,14 @@ TEST(LedgerMessages, DecodesEveryMessageShape)
         {"transaction id/operationId must not be blank", "记录数据异常，请重新进入后重试"},
         {"draft walletId/fundCode must not be blank", "记录数据异常，请重新进入后重试"},
         {"BUY sharesSource must be USER_CONFIRMED", "记录数据异常，请重新进入后重试"},
+        // Non-finite and out-of-range figures, with a plain sentence when the field has no label.
+        {"fee must be a finite number", "「费用」不是有效的数字"},
+        {"netProceeds must be a finite number", "「到账金额」不是有效的数字"},
+        {"grossAmount is out of range", "「买入金额」超出合理范围，请检查后重试"},
+        {"sellShares must be >= 0", "「卖出份额」不能为负"},
+        {"quantity is out of range", "「数量」超出合理范围，请检查后重试"},
+        {"addedShares is out of range", "有数值超出合理范围，请检查后重试"},
+        {"addedShares must be a finite number", "有数值无效，请检查后重试"},
         // Surrounding white space is ignored.
         {"  orderDate is required\n", "「下单日」不能为空"},
         {"\u3000fee must be > 0\r\n", "「费用」必须大于 0"},

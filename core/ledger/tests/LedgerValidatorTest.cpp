@@ -310,6 +310,106 @@ TEST(LedgerValidator, OpeningBaseline)
         EXPECT_EQ(messageOf(LedgerValidator::validateOpeningBaseline(c.shares, c.costPrice)), c.message) << c.shares;
 }
 
+TEST(LedgerValidator, RefusesNonFiniteNegativeAndAbsurdFigures)
+{
+    // Each of these once reached the replay: a NaN or negative fee made the realised profit NaN
+    // or 500 too high, an infinite net amount an infinite profit, two buys of 1e306 an infinite cost.
+    struct Case {
+        const char* what;
+        Type type;
+        std::function<void(FundTransaction&)> change;
+        std::string message;
+    } cases[] = {
+        {"NaN sell fee", Type::SELL, [](auto& t) { t.fee = kNaN; }, "fee must be a finite number"},
+        {"negative sell fee", Type::SELL, [](auto& t) { t.fee = -500.0; }, "fee must be >= 0"},
+        {"infinite net proceeds", Type::SELL, [](auto& t) { t.netProceeds = kInf; },
+         "netProceeds must be a finite number"},
+        {"negative net proceeds", Type::SELL, [](auto& t) { t.netProceeds = -1.0; }, "netProceeds must be >= 0"},
+        {"NaN gross redemption", Type::SELL, [](auto& t) { t.grossRedemptionAmount = kNaN; },
+         "grossRedemptionAmount must be a finite number"},
+        {"absurd gross redemption", Type::SELL, [](auto& t) { t.grossRedemptionAmount = 2e13; },
+         "grossRedemptionAmount is out of range"},
+        {"infinite realised profit", Type::SELL, [](auto& t) { t.realizedProfit = -kInf; },
+         "realizedProfit must be a finite number"},
+        {"absurd realised loss", Type::SELL, [](auto& t) { t.realizedProfit = -2e13; },
+         "realizedProfit is out of range"},
+        {"NaN slice shares", Type::SELL, [](auto& t) { t.fifoAllocations[0].shares = kNaN; },
+         "allocationShares must be a finite number"},
+        {"negative slice fee", Type::SELL, [](auto& t) { t.fifoAllocations[0].fee = -1.0; },
+         "allocationFee must be >= 0"},
+        {"NaN buy fee", Type::BUY, [](auto& t) { t.fee = kNaN; }, "fee must be a finite number"},
+        {"negative buy fee", Type::BUY, [](auto& t) { t.fee = -500.0; }, "fee must be >= 0"},
+        {"infinite fee rate", Type::BUY, [](auto& t) { t.feeRate = kInf; }, "feeRate must be a finite number"},
+        {"negative fee rate", Type::BUY, [](auto& t) { t.feeRate = -0.15; }, "feeRate must be >= 0"},
+        {"buy of 1e306", Type::BUY, [](auto& t) { t.grossAmount = 1e306; }, "grossAmount is out of range"},
+        {"shares beyond any account", Type::BUY, [](auto& t) { t.shares = 1e14; }, "shares is out of range"},
+        {"NAV beyond any fund", Type::SELL, [](auto& t) { t.confirmedNav = 1e15; }, "confirmedNav is out of range"},
+        {"NaN dividend amount", Type::DIVIDEND_REINVEST, [](auto& t) { t.dividendAmount = kNaN; },
+         "dividendAmount must be a finite number"},
+        {"negative reinvest NAV", Type::DIVIDEND_REINVEST, [](auto& t) { t.reinvestNav = -1.0; },
+         "reinvestNav must be >= 0"},
+        {"absurd added shares", Type::DIVIDEND_REINVEST, [](auto& t) { t.addedShares = 1e14; },
+         "addedShares is out of range"},
+        {"negative per-share amount", Type::CASH_DIVIDEND, [](auto& t) { t.perShareAmount = -0.01; },
+         "perShareAmount must be >= 0"},
+        {"absurd cash dividend", Type::CASH_DIVIDEND, [](auto& t) { t.cashDividendAmount = 1e20; },
+         "cashDividendAmount is out of range"},
+        // The bound itself, zero and a realised loss are sound.
+        {"fee of zero", Type::SELL, [](auto& t) { t.fee = 0.0; }, ""},
+        {"realised loss", Type::SELL, [](auto& t) { t.realizedProfit = -12.95; }, ""},
+        {"the largest amount", Type::BUY, [](auto& t) { t.grossAmount = LedgerValidator::kMaxAmount; }, ""},
+    };
+    for (const auto& c : cases) {
+        FundTransaction t = base(c.type);
+        c.change(t);
+        EXPECT_EQ(messageOf(LedgerValidator::validateTransaction(t)), c.message) << c.what;
+    }
+
+    // Drafts carry the same figures into confirmation.
+    FundTransactionDraft draft{
+        .id = "d1", .operationId = "op1", .walletId = "w1", .fundCode = "000001", .type = Type::SELL};
+    draft.shares = 100.0;
+    EXPECT_EQ(messageOf(LedgerValidator::validateDraft(draft)), "");
+    draft.fee = kNaN;
+    EXPECT_EQ(messageOf(LedgerValidator::validateDraft(draft)), "fee must be a finite number");
+    draft.fee = -500.0;
+    EXPECT_EQ(messageOf(LedgerValidator::validateDraft(draft)), "fee must be >= 0");
+    draft.fee = 0.5;
+    draft.netProceeds = kInf;
+    EXPECT_EQ(messageOf(LedgerValidator::validateDraft(draft)), "netProceeds must be a finite number");
+    draft.netProceeds = std::nullopt;
+    draft.shares = 1e306;
+    EXPECT_EQ(messageOf(LedgerValidator::validateDraft(draft)), "shares is out of range");
+}
+
+TEST(LedgerValidator, CycleOpeningFigures)
+{
+    const auto cycle = [](double shares, std::optional<double> price, std::optional<double> amount) {
+        return FundPositionCycle{.id = "c1",
+                                 .walletId = "w1",
+                                 .fundCode = "000001",
+                                 .openingShares = shares,
+                                 .openingCostPrice = price,
+                                 .openingCostAmount = amount};
+    };
+    struct Case {
+        FundPositionCycle cycle;
+        std::string message;
+    } cases[] = {
+        {cycle(1000.0, 1.2345, 1234.5), ""},
+        {cycle(0.0, std::nullopt, std::nullopt), ""},
+        {cycle(kNaN, std::nullopt, std::nullopt), "openingShares must be >= 0"},
+        {cycle(1e14, std::nullopt, std::nullopt), "openingShares is out of range"},
+        {cycle(1000.0, 1e14, std::nullopt), "openingCostPrice is out of range"},
+        {cycle(1000.0, 1.2345, kNaN), "openingCostAmount must be a finite number"},
+        {cycle(1000.0, 1.2345, -1.0), "openingCostAmount must be >= 0"},
+        {cycle(1000.0, 1.2345, 1e300), "openingCostAmount is out of range"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(messageOf(LedgerValidator::validateCycleOpening(c.cycle)), c.message) << c.cycle;
+    EXPECT_EQ(messageOf(LedgerValidator::validateOpeningBaseline(2e13, std::nullopt)), "openingShares is out of range");
+}
+
 TEST(LedgerValidator, SellMonetaryFactsAndOpeningCost)
 {
     EXPECT_EQ(LedgerValidator::sellMonetaryFacts(100, 1.2345, 0.5, 1.1, std::nullopt),

@@ -1,5 +1,7 @@
 #include "marketdata/cache/DetailDiskCache.h"
 
+#include "marketdata/cache/FundAssetProfileDiskCache.h"
+#include "marketdata/cache/HkFundCapabilityDiskCache.h"
 #include "marketdata/cache/tests/DiskCacheTestSupport.h"
 
 namespace lkx::marketdata::cache {
@@ -37,20 +39,20 @@ TEST_F(DetailDiskCacheTest, DefaultsAreLeftOutAndReadBackAsDefaults)
     model::FundDetail bare;
     bare.code = "000003";
     ASSERT_TRUE(cache_.save(bare, "000003"));
-    EXPECT_EQ(fileText("000003.json"), R"({"code":"000003"})");
+    EXPECT_EQ(fileText("fund-detail/000003.json"), R"({"code":"000003"})");
     EXPECT_EQ(cache_.load("000003"), bare);
 }
 
 TEST_F(DetailDiskCacheTest, UnknownKeysAreSkippedAndBrokenFilesAreAbsentButKept)
 {
-    writeFile("000004.json", R"({"code":"000004","name":"x","futureField":{"a":1}})");
+    writeFile("fund-detail/000004.json", R"({"code":"000004","name":"x","futureField":{"a":1}})");
     const auto loaded = cache_.load("000004");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->name, "x");
 
-    writeFile("000005.json", R"({"code":"000005","navTrend":[{"date":"2024-03-01","na)");
+    writeFile("fund-detail/000005.json", R"({"code":"000005","navTrend":[{"date":"2024-03-01","na)");
     EXPECT_EQ(cache_.load("000005"), std::nullopt);
-    EXPECT_TRUE(fileExists("000005.json"));
+    EXPECT_TRUE(fileExists("fund-detail/000005.json"));
 }
 
 TEST_F(DetailDiskCacheTest, CodesThatAreNotCodesNameNoFile)
@@ -59,6 +61,31 @@ TEST_F(DetailDiskCacheTest, CodesThatAreNotCodesNameNoFile)
     EXPECT_FALSE(cache_.save(sampleDetail(), ""));
     EXPECT_FALSE(std::filesystem::exists(folder_.path().parent_path() / "escape.json"));
     EXPECT_EQ(cache_.load("../000001"), std::nullopt);
+}
+
+// A detail saved for the code "hk-fund-directory" once overwrote the directory file, and one for
+// "asset-class-000001" the asset profile of 000001: each kind keeps to its own folder now.
+TEST_F(DetailDiskCacheTest, NoCodeReachesTheFilesOfAnotherKind)
+{
+    HkFundCapabilityDiskCache capabilities(disk_, [this] { return now_; });
+    ASSERT_TRUE(capabilities.saveDirectory({}, now_));
+    FundAssetProfileDiskCache profiles(disk_, [this] { return now_; });
+    model::FundAssetProfile profile;
+    profile.code = "000001";
+    profile.fetchedAtEpochMs = now_;
+    ASSERT_TRUE(profiles.save(profile));
+    const std::string directory = fileText("hk-fund-directory.json");
+    const std::string profileText = fileText("asset-class/000001.json");
+
+    for (const char* code : {"hk-fund-directory", "asset-class-000001", "fee-000001", "funddiv-000001"}) {
+        model::FundDetail detail;
+        detail.code = code;
+        ASSERT_TRUE(cache_.save(detail, code)) << code;
+        EXPECT_TRUE(fileExists("fund-detail/" + std::string(code) + ".json")) << code;
+    }
+    EXPECT_EQ(fileText("hk-fund-directory.json"), directory);
+    EXPECT_EQ(fileText("asset-class/000001.json"), profileText);
+    EXPECT_TRUE(profiles.load("000001"));
 }
 
 } // namespace

@@ -25,6 +25,7 @@ class DiskCacheTest : public ::testing::Test {
     }
     void writeFile(const std::string& key, const std::string& text) const
     {
+        std::filesystem::create_directories(fileOf(key).parent_path());
         std::ofstream out(fileOf(key));
         out << text;
     }

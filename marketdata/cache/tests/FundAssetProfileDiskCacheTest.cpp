@@ -37,14 +37,14 @@ TEST_F(FundAssetProfileDiskCacheTest, FreshForSevenDaysBoundIncluded)
         now_ = c.now;
         EXPECT_EQ(cache_.load("000001"), (LoadedProfile{profile, t, c.fresh})) << c.now - t;
     }
-    EXPECT_TRUE(fileExists("asset-class-000001.json")) << "a stale file is kept";
+    EXPECT_TRUE(fileExists("asset-class/000001.json")) << "a stale file is kept";
 }
 
 TEST_F(FundAssetProfileDiskCacheTest, OnlyPresentValuesAreWritten)
 {
     const auto profile = profileOf("000002", 42);
     ASSERT_TRUE(cache_.save(profile));
-    EXPECT_EQ(fileText("asset-class-000002.json"),
+    EXPECT_EQ(fileText("asset-class/000002.json"),
               R"({"schemaVersion":1,"profile":{"code":"000002","fetchedAtEpochMs":42,"source":"MOBILE_ALLOCATION"},)"
               R"("fetchedAtEpochMs":42,"source":"MOBILE_ALLOCATION"})");
     infrastructure::DiskFileStore reopened(folder_.path());
@@ -73,15 +73,15 @@ TEST_F(FundAssetProfileDiskCacheTest, UnusableFilesAreDeleted)
         {"wrong type", R"({"schemaVersion":"1",)" + profile + R"(,"fetchedAtEpochMs":1,"source":"MOBILE_ALLOCATION"})"},
     };
     for (const auto& c : cases) {
-        writeFile("asset-class-000003.json", c.text);
+        writeFile("asset-class/000003.json", c.text);
         EXPECT_EQ(cache_.load("000003"), std::nullopt) << c.what;
-        EXPECT_FALSE(fileExists("asset-class-000003.json")) << c.what;
+        EXPECT_FALSE(fileExists("asset-class/000003.json")) << c.what;
     }
 }
 
 TEST_F(FundAssetProfileDiskCacheTest, ExtraKeysAreIgnoredAndMissingFilesAreNotTouched)
 {
-    writeFile("asset-class-000004.json",
+    writeFile("asset-class/000004.json",
               R"({"schemaVersion":1,"profile":{"code":"000004","fetchedAtEpochMs":1,"source":"PINGZHONGDATA","x":1},)"
               R"("fetchedAtEpochMs":1,"source":"PINGZHONGDATA","extra":true})");
     const auto loaded = cache_.load("000004");
@@ -92,7 +92,7 @@ TEST_F(FundAssetProfileDiskCacheTest, ExtraKeysAreIgnoredAndMissingFilesAreNotTo
 
 TEST_F(FundAssetProfileDiskCacheTest, ExtremeTimesDoNotOverflow)
 {
-    writeFile("asset-class-000006.json",
+    writeFile("asset-class/000006.json",
               R"({"schemaVersion":1,"profile":{"code":"000006","fetchedAtEpochMs":1,"source":"PINGZHONGDATA"},)"
               R"("fetchedAtEpochMs":-9223372036854775807,"source":"PINGZHONGDATA"})");
     const auto loaded = cache_.load("000006");
@@ -105,7 +105,7 @@ TEST_F(FundAssetProfileDiskCacheTest, NonFiniteFiguresCannotBeSaved)
     auto profile = profileOf("000007", 1);
     profile.netAsset = std::numeric_limits<double>::quiet_NaN();
     EXPECT_THROW(cache_.save(profile), common::JsonEncodeError);
-    EXPECT_FALSE(fileExists("asset-class-000007.json"));
+    EXPECT_FALSE(fileExists("asset-class/000007.json"));
     EXPECT_FALSE(cache_.save(profileOf("../x", 1)));
 }
 

@@ -18,7 +18,7 @@ TEST_F(HkFundCapabilityDiskCacheTest, BareCapabilityRoundTripsWithOnlyRequiredMe
 {
     ASSERT_TRUE(cache_.saveCapability("968001", HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, HkFundCurrency::CNY,
                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, now_));
-    EXPECT_EQ(fileText("hk-fund-capability-968001.json"),
+    EXPECT_EQ(fileText("hk-fund-capability/968001.json"),
               R"({"schemaVersion":1,"record":{"code":"968001","identity":"VERIFIED_HK_MUTUAL_FUND","currency":"CNY"},)"
               R"("fetchedAtEpochMs":1700000000000})");
     LoadedCapability expected;
@@ -54,12 +54,12 @@ TEST_F(HkFundCapabilityDiskCacheTest, FreshForThirtyDaysBoundIncluded)
     EXPECT_TRUE(cache_.loadCapability("968003")->isFresh);
     now_ = t + 2'592'000'001;
     EXPECT_FALSE(cache_.loadCapability("968003")->isFresh);
-    EXPECT_TRUE(fileExists("hk-fund-capability-968003.json"));
+    EXPECT_TRUE(fileExists("hk-fund-capability/968003.json"));
 }
 
 TEST_F(HkFundCapabilityDiskCacheTest, UnusableCapabilityFilesAreDeleted)
 {
-    const std::string key = "hk-fund-capability-968004.json";
+    const std::string key = "hk-fund-capability/968004.json";
     struct Case {
         const char* what;
         std::string text;
@@ -85,7 +85,7 @@ TEST_F(HkFundCapabilityDiskCacheTest, UnusableCapabilityFilesAreDeleted)
 
 TEST_F(HkFundCapabilityDiskCacheTest, UnknownSourceIsAbsentAndExtraMembersAreIgnored)
 {
-    const std::string key = "hk-fund-capability-968005.json";
+    const std::string key = "hk-fund-capability/968005.json";
     writeFile(key, R"({"schemaVersion":1,"record":{"code":"968005","identity":"CONFLICT","currency":"USD",)"
                    R"("identitySource":"ELSEWHERE","newField":1},"fetchedAtEpochMs":1,"more":{}})");
     const auto loaded = cache_.loadCapability("968005");
@@ -102,7 +102,7 @@ TEST_F(HkFundCapabilityDiskCacheTest, RemoveAndMissingFiles)
     ASSERT_TRUE(cache_.saveCapability("968006", HkFundIdentityState::CONFLICT, HkFundCurrency::CNY, std::nullopt,
                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
     cache_.remove("968006");
-    EXPECT_FALSE(fileExists("hk-fund-capability-968006.json"));
+    EXPECT_FALSE(fileExists("hk-fund-capability/968006.json"));
     EXPECT_FALSE(cache_.saveCapability("../968006", HkFundIdentityState::CONFLICT, HkFundCurrency::CNY, std::nullopt,
                                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
 }

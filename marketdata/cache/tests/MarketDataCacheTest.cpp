@@ -25,12 +25,12 @@ TEST(MarketDataCache, AgeBoundIsInclusiveAndStaleEntriesAreRemoved)
 {
     TestClock clock;
     MarketDataCache cache(clock.fn());
-    cache.set<std::string>("quote-000001", "v");
+    cache.set<std::string>("quote:000001", "v");
     clock.now += 60'000;
-    EXPECT_EQ(cache.value<std::string>("quote-000001", 60), "v");
+    EXPECT_EQ(cache.value<std::string>("quote:000001", 60), "v");
     clock.now += 1;
-    EXPECT_EQ(cache.value<std::string>("quote-000001", 60), std::nullopt);
-    EXPECT_EQ(cache.peek<std::string>("quote-000001"), std::nullopt) << "the stale read removed it";
+    EXPECT_EQ(cache.value<std::string>("quote:000001", 60), std::nullopt);
+    EXPECT_EQ(cache.peek<std::string>("quote:000001"), std::nullopt) << "the stale read removed it";
 }
 
 TEST(MarketDataCache, PeekIgnoresAgeAndKeepsTheEntry)
@@ -133,11 +133,25 @@ TEST(MarketDataCache, StoredNothingReadsAsAbsentAndMissingKeysDoNotReadTheClock)
     EXPECT_FALSE(cache.contains("none"));
 }
 
-TEST(MarketDataCache, ReadingAsAnotherTypeIsACallerError)
+TEST(MarketDataCache, AnEntryReadAsAnotherTypeIsAMiss)
 {
     MarketDataCache cache([] { return std::int64_t{0}; });
     cache.set("k", 1);
-    EXPECT_THROW(cache.peek<std::string>("k"), std::bad_any_cast);
+    EXPECT_EQ(cache.peek<std::string>("k"), std::nullopt);
+    EXPECT_EQ(cache.value<std::string>("k", 60), std::nullopt);
+    EXPECT_EQ(cache.peek<int>("k"), 1) << "the entry itself stays";
+}
+
+// "fee-" + "fail-000001" once named the failure mark of 000001: every kind has its own keys now.
+TEST(MarketDataCache, NoIdReachesTheKeysOfAnotherKind)
+{
+    EXPECT_EQ(cacheKey("fee", "000001"), "fee:000001");
+    EXPECT_NE(cacheKey("fee", "fail-000001"), cacheKey("fee-fail", "000001"));
+    EXPECT_NE(cacheKey("fee", "fail:000001"), cacheKey("fee-fail", "000001"));
+    EXPECT_NE(cacheKey("hk-cap", "neg-968001"), cacheKey("hk-cap-neg", "968001"));
+    EXPECT_NE(cacheKey("asset-class", "fail-000001"), cacheKey("asset-class-fail", "000001"));
+    EXPECT_NE(cacheKey("quote", "fail:fund:1"), cacheKey("quote-fail", cacheKey("fund", "1")));
+    EXPECT_EQ(cacheKey("detail", ""), "detail:");
 }
 
 TEST(MarketDataCache, ConcurrentSetsLeaveOneWholeEntry)

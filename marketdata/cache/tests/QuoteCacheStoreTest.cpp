@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace lkx::marketdata::cache {
@@ -55,6 +56,41 @@ TEST_F(QuoteCacheStoreTest, SavedSnapshotLoadsBackEqualAfterReopen)
     EXPECT_EQ(QuoteCacheStore(reopened, "quotes.json").load(), cache);
     // Every member is written, absent values included.
     EXPECT_NE(fileText().find("\"indexCode\":null"), std::string::npos);
+}
+
+// One fund quote with a NaN estimate once made the save throw and lost the whole snapshot.
+TEST_F(QuoteCacheStoreTest, FiguresWithoutAJsonFormAreLeftOutOfTheSavedQuote)
+{
+    QuotesCache cache;
+    model::FundQuote fund;
+    fund.code = "000001";
+    fund.unitNAV = 1.2345;
+    fund.estimateNAV = std::numeric_limits<double>::quiet_NaN();
+    fund.estimateChangeRate = std::numeric_limits<double>::infinity();
+    fund.indexChangeRate = -std::numeric_limits<double>::infinity();
+    cache.fundQuotes["000001"] = fund;
+    model::FundQuote other;
+    other.code = "000002";
+    other.unitNAV = 2.0;
+    cache.fundQuotes["000002"] = other;
+    model::StockQuote stock;
+    stock.secid = "1.600000";
+    stock.latest = 10.5;
+    stock.volume = std::numeric_limits<double>::quiet_NaN();
+    cache.stockQuotes["1.600000"] = stock;
+    ASSERT_TRUE(store_.save(cache));
+
+    QuotesCache expected = cache;
+    expected.fundQuotes["000001"].estimateNAV.reset();
+    expected.fundQuotes["000001"].estimateChangeRate.reset();
+    expected.fundQuotes["000001"].indexChangeRate.reset();
+    expected.stockQuotes["1.600000"].volume.reset();
+    EXPECT_EQ(store_.load(), expected);
+
+    // Text that cannot be written fails the save, which keeps the old snapshot.
+    cache.fundQuotes["000002"].name = std::string("\xff");
+    EXPECT_FALSE(store_.save(cache));
+    EXPECT_EQ(store_.load(), expected);
 }
 
 TEST_F(QuoteCacheStoreTest, EmptySnapshotStillWritesEveryMember)

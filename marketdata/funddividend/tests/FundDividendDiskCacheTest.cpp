@@ -37,6 +37,7 @@ class FundDividendDiskCacheTest : public ::testing::Test {
     }
     void plant(const std::string& code, const std::string& fixtureName) const
     {
+        std::filesystem::create_directories(fileOf(code).parent_path());
         std::ofstream(fileOf(code), std::ios::binary) << testing::fixture(fixtureName);
     }
     std::string fileText(const std::string& code) const

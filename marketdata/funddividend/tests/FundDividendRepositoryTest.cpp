@@ -50,13 +50,14 @@ class FundDividendRepositoryTest : public ::testing::Test {
 
     std::filesystem::path file(const std::string& code = kCode) const
     {
-        return folder_.path() / ("funddiv-" + code + ".json");
+        return folder_.path() / "funddiv" / (code + ".json");
     }
     void plantCopy(std::int64_t fetchedAt)
     {
         std::string text = fixture("funddiv-valid.json");
         const std::string from = "\"fetchedAtEpochMs\":1700000000000";
         text.replace(text.find(from), from.size(), "\"fetchedAtEpochMs\":" + std::to_string(fetchedAt));
+        std::filesystem::create_directories(file().parent_path());
         std::ofstream(file(), std::ios::binary) << text;
     }
     std::string fileText() const
@@ -245,6 +246,7 @@ TEST_F(FundDividendRepositoryTest, UnusableFilesAreDeletedAndThePageIsAsked)
     for (const char* name : {"funddiv-other-code.json", "funddiv-schema-2.json", "funddiv-broken.json"}) {
         SCOPED_TRACE(name);
         rebuild(true);
+        std::filesystem::create_directories(file().parent_path());
         std::ofstream(file(), std::ios::binary) << fixture(name);
         const std::size_t before = server_.requests();
         EXPECT_EQ(fetch().records, pageRecords());
@@ -264,7 +266,7 @@ TEST_F(FundDividendRepositoryTest, AFailedDiskWriteIsLoggedAndTheAnswerStands)
     const FundDividendFetchResult result = repository.fetchFundDividends(kCode, false);
     const std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(result.status, Status::SUCCESS);
-    EXPECT_EQ(out, "ZuzuroVaroDar 分红磁盘缓存写入失败: 无法写入文件 funddiv-005827.json\n");
+    EXPECT_EQ(out, "ZuzuroVaroDar 分红磁盘缓存写入失败: 无法写入文件 funddiv/005827.json\n");
 }
 
 TEST_F(FundDividendRepositoryTest, CodesAreTrimmedForRequestKeyAndFile)

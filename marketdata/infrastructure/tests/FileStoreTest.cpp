@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lkx::marketdata::infrastructure {
@@ -118,6 +120,44 @@ TEST_F(FileStoreTest, KeysOutsideTheSandboxNameNoFile)
     EXPECT_EQ(store.read("inside.json"), bytesOf("in"));
     EXPECT_TRUE(isAcceptableKey("stock-daily-n/1.600000/2024.json"));
     EXPECT_TRUE(isAcceptableKey("..json"));
+}
+
+// Links planted in the cache folder once led reads and writes out of it, and a FIFO blocked a
+// read for ever.
+TEST_F(FileStoreTest, LinksAndSpecialFilesInTheFolderLeadNowhere)
+{
+    DiskFileStore store(root_);
+    ASSERT_TRUE(store.write("inside.json", bytesOf("in")));
+    const fs::path outside = base_ / "outside";
+    fs::create_directories(outside);
+    {
+        std::ofstream secret(outside / "secret.json");
+        secret << "secret";
+    }
+    fs::create_symlink(outside / "secret.json", root_ / "link.json");
+    fs::create_directory_symlink(outside, root_ / "linked");
+    ASSERT_EQ(::mkfifo((root_ / "fifo.json").c_str(), 0600), 0);
+
+    for (const char* key : {"link.json", "linked/secret.json", "fifo.json"}) {
+        EXPECT_EQ(store.read(key), std::nullopt) << key;
+        EXPECT_FALSE(store.write(key, bytesOf("overwritten"))) << key;
+    }
+    EXPECT_FALSE(store.write("linked/new.json", bytesOf("x")));
+    store.remove("linked/secret.json");
+    std::ifstream secret(outside / "secret.json");
+    std::string content((std::istreambuf_iterator<char>(secret)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "secret");
+    EXPECT_FALSE(fs::exists(outside / "new.json"));
+    EXPECT_TRUE(fs::is_symlink(root_ / "link.json"));
+    EXPECT_TRUE(store.exists("link.json")) << "the link itself is there";
+    EXPECT_FALSE(store.exists("linked/secret.json"));
+
+    // A store whose root is itself a link (the user's choice of folder) works as before.
+    fs::create_directory_symlink(root_, base_ / "root-link");
+    DiskFileStore viaLink(base_ / "root-link");
+    EXPECT_EQ(viaLink.read("inside.json"), bytesOf("in"));
+    EXPECT_TRUE(viaLink.write("sub/x.json", bytesOf("x")));
+    EXPECT_EQ(store.read("sub/x.json"), bytesOf("x"));
 }
 
 TEST(FileNames, CodesMustLookLikeCodes)

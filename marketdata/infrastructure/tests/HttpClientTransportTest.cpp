@@ -5,11 +5,18 @@
 #include "marketdata/infrastructure/tests/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <mutex>
+#include <random>
+#include <thread>
 
 namespace lkx::marketdata::infrastructure {
 namespace {
@@ -153,6 +160,94 @@ TEST_F(HttpClientTransportTest, FollowsRedirectsUpToTheCapOverHttpOnly)
     } catch (const TransportError& e) {
         EXPECT_EQ(e.kind(), TransportError::Kind::InvalidRequest);
     }
+}
+
+// A certificate for 127.0.0.1 signed by its own key, trusted by the transport under test alone.
+class LocalTlsIdentity {
+  public:
+    LocalTlsIdentity()
+    {
+        key_ = EVP_EC_gen("P-256");
+        cert_ = X509_new();
+        X509_set_version(cert_, 2);
+        ASN1_INTEGER_set(X509_get_serialNumber(cert_), 1);
+        X509_gmtime_adj(X509_getm_notBefore(cert_), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert_), 3600);
+        X509_set_pubkey(cert_, key_);
+        X509_NAME* name = X509_get_subject_name(cert_);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
+        X509_set_issuer_name(cert_, name);
+        addExtension(NID_subject_alt_name, "IP:127.0.0.1");
+        addExtension(NID_basic_constraints, "critical,CA:TRUE");
+        X509_sign(cert_, key_, EVP_sha256());
+
+        pemPath_ = std::filesystem::temp_directory_path() /
+                   ("lkx-local-ca-" + std::to_string(std::random_device{}()) + ".pem");
+        BIO* out = BIO_new_file(pemPath_.c_str(), "w");
+        PEM_write_bio_X509(out, cert_);
+        BIO_free(out);
+    }
+    ~LocalTlsIdentity()
+    {
+        std::filesystem::remove(pemPath_);
+        X509_free(cert_);
+        EVP_PKEY_free(key_);
+    }
+    LocalTlsIdentity(const LocalTlsIdentity&) = delete;
+    LocalTlsIdentity& operator=(const LocalTlsIdentity&) = delete;
+
+    X509* certificate() const { return cert_; }
+    EVP_PKEY* key() const { return key_; }
+    std::string pemPath() const { return pemPath_.string(); }
+
+  private:
+    void addExtension(int nid, const char* value)
+    {
+        X509V3_CTX ctx;
+        X509V3_set_ctx_nodb(&ctx);
+        X509V3_set_ctx(&ctx, cert_, cert_, nullptr, nullptr, 0);
+        X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &ctx, nid, value);
+        X509_add_ext(cert_, ext, -1);
+        X509_EXTENSION_free(ext);
+    }
+
+    EVP_PKEY* key_ = nullptr;
+    X509* cert_ = nullptr;
+    std::filesystem::path pemPath_;
+};
+
+// An answer over TLS once redirected the request to plain http, headers and all.
+TEST_F(HttpClientTransportTest, NeverFollowsARedirectFromHttpsToHttp)
+{
+    LocalTlsIdentity identity;
+    httplib::SSLServer tls(identity.certificate(), identity.key());
+    ASSERT_TRUE(tls.is_valid());
+    const std::string plainFinal = server_.url("/echo-headers");
+    tls.Get("/to-http", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plainFinal); });
+    tls.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/final"); });
+    tls.Get("/final", [](const httplib::Request&, httplib::Response& res) { res.set_content("safe", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+    while (!tls.is_running())
+        std::this_thread::sleep_for(1ms);
+    const std::string origin = "https://127.0.0.1:" + std::to_string(port);
+
+    HttpClientOptions options;
+    options.caBundlePath = identity.pemPath();
+    HttpClientTransport transport(options);
+    // Within TLS a redirect is followed: the loopback identity works.
+    EXPECT_EQ(transport.getText(origin + "/hop"), "safe");
+    try {
+        transport.getText(origin + "/to-http", {{"Referer", "https://example.invalid/"}});
+        ADD_FAILURE() << "expected the downgrade to be refused";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.kind(), TransportError::Kind::InvalidRequest);
+    }
+    EXPECT_TRUE(seenHeaders().empty()) << "the plain server was never asked";
+
+    tls.stop();
+    serving.join();
 }
 
 TEST_F(HttpClientTransportTest, ErrorPagesAreAnswersNotFailures)

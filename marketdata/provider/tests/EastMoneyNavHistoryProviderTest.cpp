@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
 
 namespace lkx::marketdata::provider {
 namespace {
@@ -110,6 +111,51 @@ TEST_F(EastMoneyNavHistoryProviderTest, FewerRowsThanAnnouncedIsNeverComplete)
     const auto shortPages = fetch();
     EXPECT_FALSE(shortPages.complete);
     EXPECT_EQ(shortPages.points.size(), 30u);
+}
+
+// A page of 20 rows, one a day from `first`, announcing `totalCount` rows in all.
+std::string generatedPage(LocalDate first, std::int64_t totalCount)
+{
+    std::string rows;
+    for (int i = 0; i < EastMoneyNavHistoryProvider::kPageSize; ++i) {
+        if (i > 0)
+            rows += ",";
+        rows += R"({"FSRQ":")" + LocalDate::ofEpochDay(first.epochDay() + i).toString() +
+                R"(","DWJZ":"1.0000","LJJZ":"1.0000","JZZZL":"0.00"})";
+    }
+    return R"({"Data":{"LSJZList":[)" + rows + R"(]},"TotalCount":)" + std::to_string(totalCount) + "}";
+}
+
+// A service announcing 2^31-1 rows once kept the walk paging for ever, holding every row.
+TEST_F(EastMoneyNavHistoryProviderTest, TheWalkIsBoundedByTheDaysTheRangeCanHold)
+{
+    server_.serveWith("/f10/lsjz", [](const testing::SeenRequest& r) {
+        const int page = std::stoi(r.params.at("pageIndex"));
+        return CannedAnswer{
+            generatedPage(LocalDate::ofEpochDay(date(2024, 1, 1).epochDay() + (page - 1) * 20), 2'147'483'647)};
+    });
+    // January holds 31 days: two pages, and one page of slack.
+    const auto january = fetch(date(2024, 1, 1), date(2024, 1, 31));
+    EXPECT_FALSE(january.complete);
+    EXPECT_EQ(requestedPages(), (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(january.points.size(), 31u);
+
+    // An open end reaches tomorrow at most: 2024-01-01 to 2024-04-01 is 92 days, 6 pages with the slack.
+    const EastMoneyNavHistoryProvider onMarch31(server_.transport(), server_.config(),
+                                                [] { return date(2024, 3, 31).epochDay() * 86'400'000 + 3'600'000; });
+    const auto openEnd = onMarch31.fetchRangeProven("000001", date(2024, 1, 1), std::nullopt);
+    EXPECT_FALSE(openEnd.complete);
+    EXPECT_EQ(server_.requests().size(), 3u + 6u);
+}
+
+// The same page served again and again once passed for a whole history of repeated days.
+TEST_F(EastMoneyNavHistoryProviderTest, APageOfDaysAlreadySeenStopsTheWalkIncomplete)
+{
+    server_.serveWith("/f10/lsjz",
+                      [](const testing::SeenRequest&) { return CannedAnswer{generatedPage(date(2024, 1, 1), 100)}; });
+    const auto range = fetch();
+    EXPECT_FALSE(range.complete);
+    EXPECT_EQ(requestedPages(), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST_F(EastMoneyNavHistoryProviderTest, RowsAreFilteredByDateNavAndRangeBounds)

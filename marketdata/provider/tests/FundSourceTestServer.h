@@ -71,6 +71,12 @@ class FundSourceTestServer {
         server_.start();
     }
 
+    // The server stops first, its handler threads joined, so no responder still touches the
+    // members below while they are destroyed.
+    ~FundSourceTestServer() { server_.stop(); }
+    FundSourceTestServer(const FundSourceTestServer&) = delete;
+    FundSourceTestServer& operator=(const FundSourceTestServer&) = delete;
+
     // Waits until no responder is running: a fixture calls it before the members its responders
     // read are destroyed.
     void waitUntilIdle()
@@ -111,12 +117,12 @@ class FundSourceTestServer {
     std::shared_ptr<infrastructure::HttpTransport> transport() const { return transport_; }
 
   private:
+    // Notified under the lock: once waitUntilIdle has seen the count reach zero, the server
+    // thread no longer touches the condition variable, which the destructor may then destroy.
     void doneAnswering()
     {
-        {
-            std::lock_guard lock(mutex_);
-            --answering_;
-        }
+        std::lock_guard lock(mutex_);
+        --answering_;
         idle_.notify_all();
     }
 

@@ -38,6 +38,27 @@ TEST(NavHistoryPageReader, NullBlocksAndMissingKeysReadAsAbsent)
     EXPECT_EQ(read(R"({"TotalCount":"x","TotalCount":3,"Data":5,"Data":null})"), (NavHistoryPage{false, {}, 3}));
 }
 
+// The page as the document reader sees it, for comparison.
+struct CountOnly {
+    std::int32_t totalCount = 0;
+    static constexpr std::string_view kTypeName = "LsjzResponse";
+    static constexpr auto fields() { return std::tuple{common::field("TotalCount", &CountOnly::totalCount)}; }
+};
+
+// Fuzzing once found the fast reader skipping a number beyond a double's range that the
+// document reader refused; both now skip it under a key they do not read, and both refuse it
+// where they do.
+TEST(NavHistoryPageReader, OverflowingNumbersAreSkippedWhereUnusedLikeTheDocumentReader)
+{
+    for (const std::string text : {R"({"":6e668})", R"({"X":[-1e999,{"y":6e668}],"TotalCount":3})"}) {
+        EXPECT_EQ(read(text).totalCount, common::fromJsonText<CountOnly>(text, {.ignoreUnknownKeys = true}).totalCount)
+            << text;
+    }
+    EXPECT_THROW(read(R"({"TotalCount":6e668})"), common::JsonDecodeError);
+    EXPECT_THROW(common::fromJsonText<CountOnly>(R"({"TotalCount":6e668})", {.ignoreUnknownKeys = true}),
+                 common::JsonDecodeError);
+}
+
 TEST(NavHistoryPageReader, MalformedTextOrWrongTypesFail)
 {
     for (const std::string text : {"",

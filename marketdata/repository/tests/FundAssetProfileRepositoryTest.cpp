@@ -1,4 +1,3 @@
-#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundAssetProfileRepository.h"
 
 #include "marketdata/cache/tests/TempFolder.h"
@@ -7,6 +6,7 @@
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 #include "marketdata/provider/EastMoneySearchProvider.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -155,8 +155,8 @@ TEST_F(FundAssetProfileRepositoryTest, FetchedProfileIsKeptInMemoryAndOnDiskAcro
 {
     const FundAssetProfile profile = allocationProfile();
     ASSERT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Fresh{profile}));
-    EXPECT_EQ(memory_->peek<FundAssetProfile>("asset-class-000001"), profile);
-    EXPECT_TRUE(std::filesystem::exists(folder_.path() / "asset-class-000001.json"));
+    EXPECT_EQ(memory_->peek<FundAssetProfile>("asset-class:000001"), profile);
+    EXPECT_TRUE(std::filesystem::exists(folder_.path() / "asset-class" / "000001.json"));
 
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Fresh{profile}));
     reopen();
@@ -167,7 +167,7 @@ TEST_F(FundAssetProfileRepositoryTest, FetchedProfileIsKeptInMemoryAndOnDiskAcro
 
 TEST_F(FundAssetProfileRepositoryTest, ProfileIsFreshForExactlySevenDays)
 {
-    memory_->set("asset-class-000001", plainProfile(kStart - kWeekMs));
+    memory_->set("asset-class:000001", plainProfile(kStart - kWeekMs));
     EXPECT_EQ(repository_->cachedOutcome(kCode), Outcome(Outcome::Fresh{plainProfile(kStart - kWeekMs)}));
     now_ += 1;
     EXPECT_EQ(repository_->cachedOutcome(kCode), Outcome(Outcome::Stale{plainProfile(kStart - kWeekMs)}));
@@ -179,13 +179,13 @@ TEST_F(FundAssetProfileRepositoryTest, ProfileIsFreshForExactlySevenDays)
 
 TEST_F(FundAssetProfileRepositoryTest, MemoryEntryOlderThan90DaysGivesWayToTheDisk)
 {
-    memory_->set("asset-class-000001", plainProfile(kStart, 10.0));
+    memory_->set("asset-class:000001", plainProfile(kStart, 10.0));
     now_ += 91 * kDayMs;
     cache::FundAssetProfileDiskCache disk(*store_, [this] { return now_.load(); });
     ASSERT_TRUE(disk.save(plainProfile(now_.load() - 1000, 20.0)));
 
     EXPECT_EQ(repository_->cachedOutcome(kCode), Outcome(Outcome::Fresh{plainProfile(now_.load() - 1000, 20.0)}));
-    EXPECT_EQ(memory_->peek<FundAssetProfile>("asset-class-000001"), plainProfile(now_.load() - 1000, 20.0));
+    EXPECT_EQ(memory_->peek<FundAssetProfile>("asset-class:000001"), plainProfile(now_.load() - 1000, 20.0));
 
     // A profile on disk older than seven days is stale.
     reopen();
@@ -197,11 +197,11 @@ TEST_F(FundAssetProfileRepositoryTest, MemoryEntryOlderThan90DaysGivesWayToTheDi
 
 TEST_F(FundAssetProfileRepositoryTest, StaleProfileOutranksAFailedRefreshThroughTheCoolDown)
 {
-    memory_->set("asset-class-000001", plainProfile(kStart - 8 * kDayMs));
+    memory_->set("asset-class:000001", plainProfile(kStart - 8 * kDayMs));
     failAllocation();
     const Outcome stale = Outcome::Stale{plainProfile(kStart - 8 * kDayMs)};
     EXPECT_EQ(load({kCode}).at(kCode), stale);
-    EXPECT_EQ(memory_->peek<bool>("asset-class-fail-000001"), true);
+    EXPECT_EQ(memory_->peek<bool>("asset-class-fail:000001"), true);
     const std::size_t asked = requestsTo(kAllocationPath);
     EXPECT_EQ(asked, 1u);
 
@@ -211,13 +211,13 @@ TEST_F(FundAssetProfileRepositoryTest, StaleProfileOutranksAFailedRefreshThrough
 
     // Without a profile to fall back on, the cool-down answers an error without a request.
     EXPECT_EQ(load({"000002"}).at("000002").get<Outcome::Error>() != nullptr, true);
-    memory_->set("asset-class-fail-000003", true);
+    memory_->set("asset-class-fail:000003", true);
     EXPECT_EQ(load({"000003"}).at("000003"), Outcome(Outcome::Error{"资产配置抓取失败，冷却中"}));
 
     server_.serve(kAllocationPath, {providerFixture("asset-allocation/two-reports.json")});
     now_ += 1'000;
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
-    EXPECT_FALSE(memory_->contains("asset-class-fail-000001"));
+    EXPECT_FALSE(memory_->contains("asset-class-fail:000001"));
 }
 
 TEST_F(FundAssetProfileRepositoryTest, ForcedRefreshFetchesAFreshProfileAgainAndReportsItsFailure)
@@ -240,8 +240,8 @@ TEST_F(FundAssetProfileRepositoryTest, NoAllocationAndNoTypeIsMissingWithoutFall
     server_.serve(kAllocationPath, {providerFixture("asset-allocation/datas-empty.json")});
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Missing{}));
     EXPECT_EQ(requestsTo(kDetailPath), 0u);
-    EXPECT_FALSE(memory_->contains("asset-class-000001"));
-    EXPECT_FALSE(memory_->contains("asset-class-fail-000001"));
+    EXPECT_FALSE(memory_->contains("asset-class:000001"));
+    EXPECT_FALSE(memory_->contains("asset-class-fail:000001"));
 }
 
 TEST_F(FundAssetProfileRepositoryTest, TypeReferenceAloneMakesATypeOnlyProfile)
@@ -288,7 +288,7 @@ TEST_F(FundAssetProfileRepositoryTest, FailedPrimaryFallsBackToTheDetailAllocati
     expected.fetchedAtEpochMs = kStart;
     expected.source = FundAssetProfileSource::PINGZHONGDATA;
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Fresh{expected}));
-    EXPECT_FALSE(memory_->contains("asset-class-fail-000001"));
+    EXPECT_FALSE(memory_->contains("asset-class-fail:000001"));
     const auto logged = lines();
     EXPECT_NE(std::find(logged.begin(), logged.end(),
                         "ZuzuroVaroDar 资产配置主源失败，降级 pingzhongdata: 数据解析失败：资产配置响应解析失败"),
@@ -300,7 +300,7 @@ TEST_F(FundAssetProfileRepositoryTest, FailedPrimaryAndDetailWithoutAllocationIs
     failAllocation();
     server_.serve(kDetailPath, {providerFixture("funddetail/detail-defaults.js"), "application/javascript"});
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Error{"数据解析失败：资产配置主源失败且降级源无配置数据"}));
-    EXPECT_EQ(memory_->peek<bool>("asset-class-fail-000001"), true);
+    EXPECT_EQ(memory_->peek<bool>("asset-class-fail:000001"), true);
 }
 
 TEST_F(FundAssetProfileRepositoryTest, SevenCodesRunInBatchesOfThreeWith800MsBetween)
@@ -329,14 +329,14 @@ TEST_F(FundAssetProfileRepositoryTest, FailedFileWriteIsLoggedAndTheProfileKept)
     EXPECT_EQ(load({kCode}).at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
     const auto logged = lines();
     EXPECT_NE(std::find(logged.begin(), logged.end(),
-                        "ZuzuroVaroDar 资产配置磁盘缓存写入失败: 资产配置文件写入失败：asset-class-000001.json"),
+                        "ZuzuroVaroDar 资产配置磁盘缓存写入失败: 资产配置文件写入失败：asset-class/000001.json"),
               logged.end());
     EXPECT_EQ(repository_->cachedOutcome(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
 }
 
 TEST_F(FundAssetProfileRepositoryTest, SimultaneousLoadsOfOneStaleCodeShareOneRequest)
 {
-    memory_->set("asset-class-000001", plainProfile(kStart - 8 * kDayMs));
+    memory_->set("asset-class:000001", plainProfile(kStart - 8 * kDayMs));
     holdAllocation();
     auto first = std::async(std::launch::async, [&] { return load({kCode}); });
     ASSERT_TRUE(eventually([&] { return requestsTo(kAllocationPath) == 1; }));
@@ -363,7 +363,7 @@ TEST_F(FundAssetProfileRepositoryTest, CancelledLoadLeavesNoCoolDownAndJoinedCal
     EXPECT_THROW(cancelled.get(), infrastructure::OperationCancelled);
     EXPECT_EQ(joined.get().at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
     EXPECT_EQ(requestsTo(kAllocationPath), 1u);
-    EXPECT_FALSE(memory_->contains("asset-class-fail-000001"));
+    EXPECT_FALSE(memory_->contains("asset-class-fail:000001"));
 }
 
 TEST_F(FundAssetProfileRepositoryTest, CancellingTheOnlyCallerStopsTheFetchWithoutACoolDown)
@@ -376,8 +376,8 @@ TEST_F(FundAssetProfileRepositoryTest, CancellingTheOnlyCallerStopsTheFetchWitho
     stop.request_stop();
     EXPECT_THROW(call.get(), infrastructure::OperationCancelled);
     gate_.open();
-    EXPECT_FALSE(memory_->contains("asset-class-fail-000001"));
-    EXPECT_FALSE(memory_->contains("asset-class-000001"));
+    EXPECT_FALSE(memory_->contains("asset-class-fail:000001"));
+    EXPECT_FALSE(memory_->contains("asset-class:000001"));
     for (const auto& line : lines())
         EXPECT_EQ(line.find("资产配置主源失败"), std::string::npos) << line;
 

@@ -1,8 +1,7 @@
-#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
-
 #include "core/common/Uuid.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +67,12 @@ TEST(FundDataRepositoryQuote, MobileAnswerIsStoredWithBothTypeEntries)
     EXPECT_EQ(quote.navDate, day(2024, 5, 17));
     EXPECT_EQ(quote.unitNAV, 1.234);
     EXPECT_EQ(quote.navChangeRate, 0.52);
-    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote-000001-20240517"), quote);
-    const auto type = h.cache->peek<FundTypeReference>("fund-type-000001");
+    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote:000001-20240517"), quote);
+    const auto type = h.cache->peek<FundTypeReference>("fund-type:000001");
     ASSERT_TRUE(type);
     EXPECT_EQ(type->typeLabel, "混合型-偏股");
     EXPECT_EQ(type->typeCode, "002");
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-000001"), type);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:000001"), type);
     EXPECT_EQ(h.count(scriptPath("000001")), 0u);
 }
 
@@ -85,23 +84,23 @@ TEST(FundDataRepositoryQuote, CorrectedNavOfTheSameDayReplacesTheHeldQuote)
     h.serveMobile({{"000001", data("latest-nav-0517.json")}});
     EXPECT_EQ(h.repo->fetchFundQuote("000001").unitNAV, 1.234);
 
-    h.cache->set("fund-type-000001", FundTypeReference{"000001", "旧类型"});
-    h.cache->set("fund-confirmation-000001", FundTypeReference{"000001", "旧类型"});
+    h.cache->set("fund-type:000001", FundTypeReference{"000001", "旧类型"});
+    h.cache->set("fund-confirmation:000001", FundTypeReference{"000001", "旧类型"});
     h.advanceSeconds(600);
     h.serveMobile({{"000001", data("latest-nav-0517-corrected.json")}});
     const model::FundQuote corrected = h.repo->fetchFundQuote("000001");
 
     EXPECT_EQ(corrected.unitNAV, 1.235);
     EXPECT_EQ(corrected.navChangeRate, 0.6);
-    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote-000001-20240517"), corrected);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-000001")->typeLabel, "混合型-偏股");
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-000001")->typeLabel, "混合型-偏股");
+    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote:000001-20240517"), corrected);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:000001")->typeLabel, "混合型-偏股");
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:000001")->typeLabel, "混合型-偏股");
     EXPECT_EQ(h.count(kMobileNav), 2u);
 
     h.serveMobile({{"000001", data("latest-nav-0520.json")}});
     EXPECT_EQ(h.repo->fetchFundQuote("000001").navDate, day(2024, 5, 20));
-    EXPECT_TRUE(h.cache->contains("quote-000001-20240520"));
-    EXPECT_TRUE(h.cache->contains("quote-000001-20240517"));
+    EXPECT_TRUE(h.cache->contains("quote:000001-20240520"));
+    EXPECT_TRUE(h.cache->contains("quote:000001-20240517"));
 }
 
 TEST(FundDataRepositoryQuote, AnswerWithoutNavDateUsesTheUnknownKey)
@@ -110,7 +109,7 @@ TEST(FundDataRepositoryQuote, AnswerWithoutNavDateUsesTheUnknownKey)
     h.serveMobile({{"000001", data("latest-nav-no-date.json")}});
     const model::FundQuote quote = h.repo->fetchFundQuote("000001");
     EXPECT_FALSE(quote.navDate);
-    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote-000001-unknown"), quote);
+    EXPECT_EQ(h.cache->peek<model::FundQuote>("quote:000001-unknown"), quote);
 }
 
 TEST(FundDataRepositoryQuote, MobileFailureFallsBackToTheScriptWithoutStoringOrMarking)
@@ -120,7 +119,8 @@ TEST(FundDataRepositoryQuote, MobileFailureFallsBackToTheScriptWithoutStoringOrM
         DiagnosticCapture diagnostics;
         Harness h;
         h.server.serve(kMobileNav, CannedAnswer{mobileBody});
-        h.server.serve(scriptPath("000001"), CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
+        h.server.serve(scriptPath("000001"),
+                       CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
 
         const model::FundQuote quote = h.repo->fetchFundQuote("000001");
 
@@ -129,9 +129,9 @@ TEST(FundDataRepositoryQuote, MobileFailureFallsBackToTheScriptWithoutStoringOrM
         EXPECT_EQ(quote.unitNAV, 3.921);
         ASSERT_EQ(diagnostics.lines().size(), 1u);
         EXPECT_TRUE(diagnostics.lines()[0].starts_with(kFallbackLine)) << diagnostics.lines()[0];
-        EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
-        EXPECT_FALSE(h.cache->contains("quote-000001-20240517"));
-        EXPECT_FALSE(h.cache->contains("fund-type-000001"));
+        EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
+        EXPECT_FALSE(h.cache->contains("quote:000001-20240517"));
+        EXPECT_FALSE(h.cache->contains("fund-type:000001"));
     }
 }
 
@@ -142,7 +142,7 @@ TEST(FundDataRepositoryQuote, BothSourcesFailingStartsATwoMinuteCoolDown)
     h.server.serve(kMobileNav, errorPage());
 
     EXPECT_THROW(h.repo->fetchFundQuote("000001"), infrastructure::TransportError);
-    EXPECT_EQ(h.cache->peek<bool>("quote-fail-fund-000001"), true);
+    EXPECT_EQ(h.cache->peek<bool>("quote-fail:fund:000001"), true);
     EXPECT_EQ(h.count(kMobileNav), 1u);
 
     h.advanceSeconds(120);
@@ -163,7 +163,7 @@ TEST(FundDataRepositoryQuote, BothSourcesFailingStartsATwoMinuteCoolDown)
     h.serveMobile({{"000001", data("latest-nav-0517.json")}});
     EXPECT_EQ(h.repo->fetchFundQuote("000001").unitNAV, 1.234);
     EXPECT_EQ(h.count(kMobileNav), 2u);
-    EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
+    EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
 }
 
 // The script route answers an error page with a page it can read but that holds no NAV: that is a
@@ -176,7 +176,7 @@ TEST(FundDataRepositoryQuote, ScriptPageWithoutNavIsAFailure)
     h.server.serve(scriptPath("000001"), errorPage());
 
     EXPECT_THROW(h.repo->fetchFundQuote("000001"), MarketDataError::ParseFailed);
-    EXPECT_EQ(h.cache->peek<bool>("quote-fail-fund-000001"), true);
+    EXPECT_EQ(h.cache->peek<bool>("quote-fail:fund:000001"), true);
     EXPECT_EQ(h.repo->fetchFundQuoteResult("000001", false).state(), FundQuoteFetchState::FAILED_NO_CACHE);
 }
 
@@ -185,11 +185,11 @@ TEST(FundDataRepositoryQuote, FallbackSuccessEndsTheCoolDown)
     Harness h;
     h.server.serve(kMobileNav, errorPage());
     h.server.serve(scriptPath("000001"), CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
-    h.cache->set("quote-fail-fund-000001", true);
+    h.cache->set("quote-fail:fund:000001", true);
     h.advanceSeconds(121);
     DiagnosticCapture diagnostics;
     EXPECT_EQ(h.repo->fetchFundQuote("000001").unitNAV, 3.921);
-    EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
+    EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
 }
 
 // A refresh cancelled by its caller is not a failure of the fund: no fallback, no log line and no
@@ -201,12 +201,13 @@ TEST(FundDataRepositoryQuote, CancellationPassesThroughWithoutFallbackOrCoolDown
         Harness h;
         std::stop_source stop;
         h.server.serveWith(kMobileNav, cancellingResponder(stop));
-        h.server.serve(scriptPath("000001"), CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
+        h.server.serve(scriptPath("000001"),
+                       CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
 
         EXPECT_THROW(h.repo->fetchFundQuote("000001", stop.get_token()), OperationCancelled);
         EXPECT_EQ(h.count(scriptPath("000001")), 0u);
         EXPECT_TRUE(diagnostics.lines().empty());
-        EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
+        EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
 
         h.serveMobile({{"000001", data("latest-nav-0517.json")}});
         EXPECT_EQ(h.repo->fetchFundQuote("000001").unitNAV, 1.234);
@@ -219,7 +220,7 @@ TEST(FundDataRepositoryQuote, CancellationPassesThroughWithoutFallbackOrCoolDown
         h.server.serve(kMobileNav, errorPage());
         h.server.serveWith(scriptPath("000001"), cancellingResponder(stop));
         EXPECT_THROW(h.repo->fetchFundQuote("000001", stop.get_token()), OperationCancelled);
-        EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
+        EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
     }
     {
         // Cancelled before the call: no request at all, and the result form passes it on too.
@@ -229,7 +230,7 @@ TEST(FundDataRepositoryQuote, CancellationPassesThroughWithoutFallbackOrCoolDown
         EXPECT_THROW(h.repo->fetchFundQuote("000001", stop.get_token()), OperationCancelled);
         EXPECT_THROW(h.repo->fetchFundQuoteResult("000001", false, stop.get_token()), OperationCancelled);
         EXPECT_EQ(h.total(), 0u);
-        EXPECT_FALSE(h.cache->contains("quote-fail-fund-000001"));
+        EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
     }
 }
 
@@ -300,7 +301,7 @@ TEST(FundDataRepositoryHkQuote, OverseasRowBecomesTheQuoteAndTheEntry)
     expected.navDate = day(2024, 9, 27);
     expected.unitNAV = 1.0234;
     EXPECT_EQ(result, model::FundQuoteFetchResult::fresh(expected, "EAST_MONEY_OVERSEAS", kStartMillis));
-    EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote-968001"),
+    EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote:968001"),
               (HkLatestCacheEntry{expected, "EAST_MONEY_OVERSEAS", kStartMillis}));
     const auto requests = h.server.requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -309,7 +310,7 @@ TEST(FundDataRepositoryHkQuote, OverseasRowBecomesTheQuoteAndTheEntry)
     EXPECT_EQ(requests[0].params.at("pagesize"), "1");
     EXPECT_EQ(requests[0].params.at("date1"), "");
     EXPECT_EQ(requests[0].params.at("date2"), "");
-    EXPECT_FALSE(h.cache->contains("quote-fail-fund-968001"));
+    EXPECT_FALSE(h.cache->contains("quote-fail:fund:968001"));
 }
 
 TEST(FundDataRepositoryHkQuote, WithoutHkfcodeOnlyDanjuanIsAsked)
@@ -350,7 +351,7 @@ TEST(FundDataRepositoryHkQuote, EntryIsFreshFor900SecondsInclusive)
 {
     Harness h;
     h.serveOverseas(std::nullopt, providerData("hk-overseas/nav-rows.json"));
-    h.cache->set("hk-quote-968001", plantedEntry(kStartMillis));
+    h.cache->set("hk-quote:968001", plantedEntry(kStartMillis));
 
     h.advanceSeconds(900);
     const auto fresh = h.repo->hkLatestResult("968001", verifiedCapability("1001"), false);
@@ -361,7 +362,7 @@ TEST(FundDataRepositoryHkQuote, EntryIsFreshFor900SecondsInclusive)
     const auto refetched = h.repo->hkLatestResult("968001", verifiedCapability("1001"), false);
     EXPECT_EQ(refetched.provider(), "EAST_MONEY_OVERSEAS");
     EXPECT_EQ(refetched.fetchedAtEpochMillis(), kStartMillis + 900'001);
-    EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote-968001")->fetchedAtEpochMillis, kStartMillis + 900'001);
+    EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote:968001")->fetchedAtEpochMillis, kStartMillis + 900'001);
     EXPECT_EQ(h.overseasNavCount(), 1u);
 }
 
@@ -371,17 +372,18 @@ TEST(FundDataRepositoryHkQuote, FailingSourcesAnswerTheHeldEntryAsStale)
     for (const auto& [ageSeconds, force] : {std::pair{1200, false}, std::pair{60, true}}) {
         SCOPED_TRACE(ageSeconds);
         Harness h;
-        h.cache->set("hk-quote-968001", plantedEntry(kStartMillis));
+        h.cache->set("hk-quote:968001", plantedEntry(kStartMillis));
         h.advanceSeconds(ageSeconds);
 
         const auto result = h.repo->hkLatestResult("968001", verifiedCapability("1001"), force);
 
-        EXPECT_EQ(result, model::FundQuoteFetchResult(plantedEntry(kStartMillis).quote, FundQuoteFetchState::STALE_CACHE,
-                                                      "DANJUAN", kStartMillis, "HK_FUND_NAV_UNAVAILABLE"));
+        EXPECT_EQ(result,
+                  model::FundQuoteFetchResult(plantedEntry(kStartMillis).quote, FundQuoteFetchState::STALE_CACHE,
+                                              "DANJUAN", kStartMillis, "HK_FUND_NAV_UNAVAILABLE"));
         EXPECT_EQ(h.overseasNavCount(), 1u);
         EXPECT_EQ(h.count(danjuanNavPath("968001")), 1u);
-        EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote-968001"), plantedEntry(kStartMillis));
-        EXPECT_FALSE(h.cache->contains("quote-fail-fund-968001"));
+        EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote:968001"), plantedEntry(kStartMillis));
+        EXPECT_FALSE(h.cache->contains("quote-fail:fund:968001"));
     }
 }
 
@@ -392,7 +394,7 @@ TEST(FundDataRepositoryHkQuote, FailingSourcesWithoutEntryGiveNavUnavailable)
     const auto result = h.repo->hkLatestResult("968001", verifiedCapability("1001"), false);
     EXPECT_EQ(result, model::FundQuoteFetchResult(std::nullopt, FundQuoteFetchState::FAILED_NO_CACHE, std::nullopt,
                                                   kStartMillis, "HK_FUND_NAV_UNAVAILABLE"));
-    EXPECT_FALSE(h.cache->contains("hk-quote-968001"));
+    EXPECT_FALSE(h.cache->contains("hk-quote:968001"));
 }
 
 TEST(FundDataRepositoryHkQuote, CancellationPassesThroughAndLeavesTheEntry)
@@ -403,13 +405,13 @@ TEST(FundDataRepositoryHkQuote, CancellationPassesThroughAndLeavesTheEntry)
         if (cancelOverseas)
             h.server.serveWith(kOverseas, cancellingResponder(stop));
         h.server.serveWith(danjuanNavPath("968001"), cancellingResponder(stop));
-        h.cache->set("hk-quote-968001", plantedEntry(kStartMillis));
+        h.cache->set("hk-quote:968001", plantedEntry(kStartMillis));
         h.advanceSeconds(3600);
 
         EXPECT_THROW(h.repo->hkLatestResult("968001", verifiedCapability("1001"), false, stop.get_token()),
                      OperationCancelled);
         EXPECT_EQ(h.count(danjuanNavPath("968001")), cancelOverseas ? 0u : 1u);
-        EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote-968001"), plantedEntry(kStartMillis));
+        EXPECT_EQ(h.cache->peek<HkLatestCacheEntry>("hk-quote:968001"), plantedEntry(kStartMillis));
     }
 }
 

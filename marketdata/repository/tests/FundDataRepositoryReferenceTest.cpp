@@ -1,9 +1,8 @@
-#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
-
 #include "marketdata/cache/DetailDiskCache.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/FileStore.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +87,9 @@ TEST(FundDataRepositoryDetail, DetailIsFetchedAgainOnlyForANewNavDate)
     EXPECT_EQ(second, first);
     EXPECT_EQ(h.count(scriptPath("000001")), 1u);
     EXPECT_EQ(h.count(kMobileNav), 2u);
-    EXPECT_TRUE(h.cache->contains("detail-000001-20240517"));
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-000001")->typeCode, "002");
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-000001")->typeCode, "002");
+    EXPECT_TRUE(h.cache->contains("detail:000001-20240517"));
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:000001")->typeCode, "002");
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:000001")->typeCode, "002");
 
     // The file is read back by a store opened afresh on the same folder.
     infrastructure::DiskFileStore reopened(folder.path());
@@ -99,7 +98,7 @@ TEST(FundDataRepositoryDetail, DetailIsFetchedAgainOnlyForANewNavDate)
     h.serveMobile({{"000001", data("latest-nav-0520.json")}});
     h.repo->fetchFundDetail("000001");
     EXPECT_EQ(h.count(scriptPath("000001")), 2u);
-    EXPECT_TRUE(h.cache->contains("detail-000001-20240520"));
+    EXPECT_TRUE(h.cache->contains("detail:000001-20240520"));
 }
 
 TEST(FundDataRepositoryDetail, DetailIsFetchedAgainAfterSevenDays)
@@ -127,8 +126,8 @@ TEST(FundDataRepositoryDetail, FailingProbeSharesTheUnknownEntry)
     EXPECT_EQ(h.repo->fetchFundDetail("000001"), first);
 
     EXPECT_EQ(h.count(scriptPath("000001")), 1u);
-    EXPECT_TRUE(h.cache->contains("detail-000001-unknown"));
-    EXPECT_FALSE(h.cache->contains("fund-type-000001"));
+    EXPECT_TRUE(h.cache->contains("detail:000001-unknown"));
+    EXPECT_FALSE(h.cache->contains("fund-type:000001"));
     const auto lines = diagnostics.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].starts_with("ZuzuroVaroDar 详情 navDate 探测失败，退回拉取: ")) << lines[0];
@@ -144,10 +143,10 @@ TEST(FundDataRepositoryDetail, FailingDetailSourceKeepsOnlyTheTypeEntries)
     h.serveMobile({{"000001", data("latest-nav-0517.json")}});
 
     EXPECT_THROW(h.repo->fetchFundDetail("000001"), infrastructure::TransportError);
-    EXPECT_TRUE(h.cache->contains("fund-type-000001"));
-    EXPECT_TRUE(h.cache->contains("fund-confirmation-000001"));
-    EXPECT_FALSE(h.cache->contains("detail-000001-20240517"));
-    EXPECT_FALSE(std::filesystem::exists(folder.path() / "000001.json"));
+    EXPECT_TRUE(h.cache->contains("fund-type:000001"));
+    EXPECT_TRUE(h.cache->contains("fund-confirmation:000001"));
+    EXPECT_FALSE(h.cache->contains("detail:000001-20240517"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "fund-detail" / "000001.json"));
 }
 
 TEST(FundDataRepositoryDetail, VerifiedHongKongFundIsRefusedFromTheCachedCapability)
@@ -207,7 +206,7 @@ TEST(FundDataRepositoryTypeReference, SearchServiceAnswersAndUnknownCodesAreAske
     EXPECT_EQ(h.repo->fundTypeReference("999999"), std::nullopt);
     EXPECT_EQ(h.repo->fundTypeReference("999999"), std::nullopt);
     EXPECT_EQ(h.count(kFundSearch), 3u);
-    EXPECT_FALSE(h.cache->contains("fund-type-999999"));
+    EXPECT_FALSE(h.cache->contains("fund-type:999999"));
 }
 
 TEST(FundDataRepositoryTypeReference, ConfirmationTrimsTheCodeAndSkipsBlanks)
@@ -221,8 +220,8 @@ TEST(FundDataRepositoryTypeReference, ConfirmationTrimsTheCodeAndSkipsBlanks)
     const auto reference = h.repo->fundConfirmationReference(" 000001 ");
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->code, "000001");
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-000001"), reference);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-000001"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:000001"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:000001"), reference);
     ASSERT_EQ(h.total(), 1u);
     EXPECT_EQ(requestedCode(h.server.requests()[0]), "000001");
 }
@@ -237,8 +236,8 @@ TEST(FundDataRepositoryTypeReference, ConfirmationFallsBackToTheSearchService)
     const auto reference = h.repo->fundConfirmationReference("000001");
 
     EXPECT_EQ(reference, (FundTypeReference{"000001", "混合型-偏股", "002"}));
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-000001"), reference);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-000001"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:000001"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:000001"), reference);
     ASSERT_EQ(diagnostics.lines().size(), 1u);
     EXPECT_TRUE(diagnostics.lines()[0].starts_with("ZuzuroVaroDar 确认节奏探测失败，回退基金类型: "));
 }
@@ -262,9 +261,9 @@ TEST(FundDataRepositoryListedType, ProbeAsksWithTheCodeAfterThePoint)
 
     ASSERT_TRUE(reference);
     EXPECT_EQ(reference->code, "02800");
-    EXPECT_EQ(h.cache->peek<std::optional<FundTypeReference>>("listed-probe-02800"), reference);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-02800"), reference);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-02800"), reference);
+    EXPECT_EQ(h.cache->peek<std::optional<FundTypeReference>>("listed-probe:02800"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:02800"), reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:02800"), reference);
     EXPECT_EQ(h.repo->listedFundType("116.02800"), reference);
     EXPECT_EQ(h.count(kMobileNav), 1u);
 }
@@ -279,9 +278,9 @@ TEST(FundDataRepositoryListedType, ListedFundsAreTypedFromTheMobileAnswer)
     ASSERT_TRUE(resolved);
     EXPECT_EQ(resolved->type, ListedFundType::PURE_ETF);
     EXPECT_EQ(resolved->reference->typeLabel, "指数型-股票");
-    EXPECT_EQ(h.cache->peek<std::optional<ListedFundTypeResolution::Resolved>>("listed-type-510300"), *resolved);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type-510300"), resolved->reference);
-    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation-510300"), resolved->reference);
+    EXPECT_EQ(h.cache->peek<std::optional<ListedFundTypeResolution::Resolved>>("listed-type:510300"), *resolved);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-type:510300"), resolved->reference);
+    EXPECT_EQ(h.cache->peek<FundTypeReference>("fund-confirmation:510300"), resolved->reference);
     EXPECT_EQ(h.repo->resolveListedFundType("510300"), etf);
     EXPECT_EQ(h.count(kMobileNav), 1u);
 
@@ -318,9 +317,9 @@ TEST(FundDataRepositoryListedType, OnlyAWellFormedAnswerWithoutTheFundMarksTheCo
         ASSERT_TRUE(failed);
         ASSERT_TRUE(failed->message);
         EXPECT_EQ(c.marks, *failed->message == "数据解析失败：最新净值字段缺失") << *failed->message;
-        EXPECT_EQ(h.cache->contains("listed-probe-510300"), c.marks);
-        EXPECT_EQ(h.cache->contains("listed-type-510300"), c.marks);
-        EXPECT_FALSE(h.cache->contains("fund-type-510300"));
+        EXPECT_EQ(h.cache->contains("listed-probe:510300"), c.marks);
+        EXPECT_EQ(h.cache->contains("listed-type:510300"), c.marks);
+        EXPECT_FALSE(h.cache->contains("fund-type:510300"));
         EXPECT_EQ(diagnostics.lines().size(), c.marks ? 0u : 2u);
         EXPECT_EQ(h.count(kMobileNav), 2u);
 
@@ -349,15 +348,15 @@ TEST(FundDataRepositoryListedType, RenminbiHongKongFundResolvesAsOtherWithoutCac
         ListedFundTypeResolution::Resolved{ListedFundType::OTHER, FundTypeReference{"968001", "香港互认基金"}};
     EXPECT_EQ(h.repo->resolveListedFundType("968001"), expected);
     EXPECT_EQ(h.repo->resolveListedFundType(" 968001"), expected);
-    EXPECT_FALSE(h.cache->contains("listed-type-968001"));
-    EXPECT_FALSE(h.cache->contains("fund-type-968001"));
+    EXPECT_FALSE(h.cache->contains("listed-type:968001"));
+    EXPECT_FALSE(h.cache->contains("fund-type:968001"));
     EXPECT_EQ(h.count(kMobileNav), 0u);
 
     // Priced in Hong Kong dollars: the ordinary path asks the mobile API.
     const auto hkd = h.repo->resolveListedFundType("968002");
     EXPECT_TRUE(hkd.get<ListedFundTypeResolution::Resolved>());
     EXPECT_EQ(h.count(kMobileNav), 1u);
-    EXPECT_TRUE(h.cache->contains("listed-type-968002"));
+    EXPECT_TRUE(h.cache->contains("listed-type:968002"));
 }
 
 // ---- cancellation ----
@@ -383,10 +382,10 @@ TEST(FundDataRepositoryReferenceCancellation, CancelledMobileRequestsPassThrough
     EXPECT_THROW(h.repo->fetchFundDetail("000001", stop.get_token()), OperationCancelled);
 
     EXPECT_TRUE(diagnostics.lines().empty());
-    EXPECT_FALSE(h.cache->contains("listed-probe-510300"));
-    EXPECT_FALSE(h.cache->contains("listed-type-510300"));
-    EXPECT_FALSE(h.cache->contains("fund-confirmation-000001"));
-    EXPECT_FALSE(h.cache->contains("detail-000001-unknown"));
+    EXPECT_FALSE(h.cache->contains("listed-probe:510300"));
+    EXPECT_FALSE(h.cache->contains("listed-type:510300"));
+    EXPECT_FALSE(h.cache->contains("fund-confirmation:000001"));
+    EXPECT_FALSE(h.cache->contains("detail:000001-unknown"));
     EXPECT_EQ(h.count(kFundSearch), 0u);
     EXPECT_EQ(h.count(scriptPath("000001")), 0u);
 }

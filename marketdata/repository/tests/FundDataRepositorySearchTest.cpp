@@ -1,8 +1,7 @@
-#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
-
 #include "core/common/Json.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +47,9 @@ TEST(FundDataRepositorySearch, ExchangeTradedPureEtfBecomesAStockHitInPlace)
         if (r.path == kMobileNav)
             asked.push_back(fcodeOf(r));
     EXPECT_EQ(asked, (std::vector<std::string>{"510300", "161725", "159915"}));
-    EXPECT_TRUE(h.cache->contains("listed-type-510300"));
-    EXPECT_TRUE(h.cache->contains("listed-type-161725"));
-    EXPECT_FALSE(h.cache->contains("listed-type-159915"));
+    EXPECT_TRUE(h.cache->contains("listed-type:510300"));
+    EXPECT_TRUE(h.cache->contains("listed-type:161725"));
+    EXPECT_FALSE(h.cache->contains("listed-type:159915"));
 }
 
 TEST(FundDataRepositorySearch, FailingSearchServiceGivesNoHits)
@@ -70,7 +69,7 @@ TEST(FundDataRepositorySearch, CancelledTypeResolutionCancelsTheSearch)
     h.server.serveWith(kMobileNav, cancellingResponder(stop));
     EXPECT_THROW(h.repo->search("沪深300", stop.get_token()), OperationCancelled);
     EXPECT_EQ(h.count(kMobileNav), 1u);
-    EXPECT_FALSE(h.cache->contains("listed-type-510300"));
+    EXPECT_FALSE(h.cache->contains("listed-type:510300"));
     EXPECT_TRUE(diagnostics.lines().empty());
 }
 
@@ -84,7 +83,7 @@ TEST(FundDataRepositoryLinkedEtf, FoundEtfIsKeptSevenDaysAndAskedWithTheIphoneAg
     const auto linked = h.repo->fetchLinkedEtf("460300");
 
     EXPECT_EQ(linked, (LinkedEtf{"510300", "沪深300ETF华泰柏瑞"}));
-    EXPECT_EQ(h.cache->peek<LinkedEtf>("linked-etf-460300"), linked);
+    EXPECT_EQ(h.cache->peek<LinkedEtf>("linked-etf:460300"), linked);
     const auto requests = h.server.requests();
     ASSERT_EQ(requests.size(), 1u);
     const SeenRequest& r = requests[0];
@@ -122,7 +121,7 @@ TEST(FundDataRepositoryLinkedEtf, SuccessfulAnswerWithoutEtfIsRememberedAsNone)
         Harness h;
         h.server.serve(kLinkedEtf, json(data(fixture)));
         EXPECT_EQ(h.repo->fetchLinkedEtf("000001"), std::nullopt);
-        EXPECT_EQ(h.cache->peek<LinkedEtf>("linked-etf-000001")->code, "");
+        EXPECT_EQ(h.cache->peek<LinkedEtf>("linked-etf:000001")->code, "");
         h.advanceSeconds(kSevenDays);
         EXPECT_EQ(h.repo->fetchLinkedEtf("000001"), std::nullopt);
         EXPECT_EQ(h.count(kLinkedEtf), 1u);
@@ -158,7 +157,7 @@ TEST(FundDataRepositoryLinkedEtf, FailedAnswersAreNotRememberedAsNoEtf)
             EXPECT_THROW(h.repo->fetchLinkedEtf("000001"), MarketDataError::ParseFailed);
         else
             EXPECT_THROW(h.repo->fetchLinkedEtf("000001"), common::JsonDecodeError);
-        EXPECT_FALSE(h.cache->contains("linked-etf-000001"));
+        EXPECT_FALSE(h.cache->contains("linked-etf:000001"));
 
         h.server.serve(kLinkedEtf, json(data("linked-etf-none.json")));
         EXPECT_EQ(h.repo->fetchLinkedEtf("000001"), std::nullopt);
@@ -172,7 +171,7 @@ TEST(FundDataRepositoryLinkedEtf, CancellationStoresNothing)
     std::stop_source stop;
     h.server.serveWith(kLinkedEtf, cancellingResponder(stop));
     EXPECT_THROW(h.repo->fetchLinkedEtf("000001", stop.get_token()), OperationCancelled);
-    EXPECT_FALSE(h.cache->contains("linked-etf-000001"));
+    EXPECT_FALSE(h.cache->contains("linked-etf:000001"));
 }
 
 // ---- resolveTrackingIndexSecid ----
@@ -184,20 +183,16 @@ TEST(FundDataRepositoryTrackingIndex, KnownIndicesMapWithoutRequestOrCache)
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"1", "000300", "沪深300", "1.000300"},
-        {"2", "399006", std::nullopt, "0.399006"},
-        {"2", "930050", std::nullopt, "2.930050"},
-        {"2", "000905", std::nullopt, "0.000905"},
-        {"--", "AU9999", "黄金", "118.AU9999"},
-        {"_UI", std::nullopt, "纳斯达克100指数", "100.NDX"},
-        {"_UI", "spx", std::nullopt, "100.SPX"},
-        {"_UI", std::nullopt, "道琼斯工业平均", "100.DJIA"},
+        {"1", "000300", "沪深300", "1.000300"},    {"2", "399006", std::nullopt, "0.399006"},
+        {"2", "930050", std::nullopt, "2.930050"}, {"2", "000905", std::nullopt, "0.000905"},
+        {"--", "AU9999", "黄金", "118.AU9999"},    {"_UI", std::nullopt, "纳斯达克100指数", "100.NDX"},
+        {"_UI", "spx", std::nullopt, "100.SPX"},   {"_UI", std::nullopt, "道琼斯工业平均", "100.DJIA"},
     };
     Harness h;
     for (const Case& c : cases)
         EXPECT_EQ(h.repo->resolveTrackingIndexSecid(c.exchange, c.code, c.name), c.expected) << c.expected;
     EXPECT_EQ(h.total(), 0u);
-    EXPECT_FALSE(h.cache->contains("tracking-index-nav-1-000300-沪深300"));
+    EXPECT_FALSE(h.cache->contains("tracking-index-nav:1-000300-沪深300"));
 }
 
 class FundDataRepositoryTrackingSearch : public ::testing::Test {
@@ -243,8 +238,7 @@ TEST_F(FundDataRepositoryTrackingSearch, HitIsChosenByTheFirstMatchingRule)
            {"恒生指数(港元)", providerData("indexsearch/suggest-ok.json")}});
     for (const Case& c : cases) {
         EXPECT_EQ(h.repo->resolveTrackingIndexSecid("HK", c.code, c.name), c.expected) << c.why;
-        const std::string key =
-            "tracking-index-nav-HK-" + c.code.value_or("") + "-" + c.name.value_or("");
+        const std::string key = "tracking-index-nav:HK-" + c.code.value_or("") + "-" + c.name.value_or("");
         EXPECT_EQ(h.cache->peek<std::string>(key), c.expected) << c.why;
     }
 }
@@ -264,7 +258,7 @@ TEST_F(FundDataRepositoryTrackingSearch, NameWithoutHitsIsFollowedByTheCode)
     serve({{"000905", data("suggest-zz500.json")}});
     EXPECT_EQ(h.repo->resolveTrackingIndexSecid(std::nullopt, " 000905 ", " 无此指数 "), "1.000905");
     EXPECT_EQ(queries(), (std::vector<std::string>{"无此指数", "000905"}));
-    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav-- 000905 - 无此指数 "), "1.000905");
+    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav:- 000905 - 无此指数 "), "1.000905");
 }
 
 TEST_F(FundDataRepositoryTrackingSearch, NothingFoundIsRememberedForSevenDays)
@@ -272,7 +266,7 @@ TEST_F(FundDataRepositoryTrackingSearch, NothingFoundIsRememberedForSevenDays)
     serve({});
     EXPECT_EQ(h.repo->resolveTrackingIndexSecid("9", "123456", "无此指数"), std::nullopt);
     EXPECT_EQ(queries().size(), 2u);
-    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav-9-123456-无此指数"), "");
+    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav:9-123456-无此指数"), "");
     h.advanceSeconds(kSevenDays);
     EXPECT_EQ(h.repo->resolveTrackingIndexSecid("9", "123456", "无此指数"), std::nullopt);
     EXPECT_EQ(queries().size(), 2u);
@@ -282,7 +276,7 @@ TEST_F(FundDataRepositoryTrackingSearch, NothingFoundIsRememberedForSevenDays)
     EXPECT_EQ(h.repo->resolveTrackingIndexSecid("9", " ", " -- "), std::nullopt);
     EXPECT_EQ(queries().size(), 2u);
     // Absent parts are empty: prefix, "", "-", "", "-", "--".
-    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav-----"), "");
+    EXPECT_EQ(h.cache->peek<std::string>("tracking-index-nav:----"), "");
 }
 
 TEST_F(FundDataRepositoryTrackingSearch, CancellationStoresNothing)
@@ -290,7 +284,7 @@ TEST_F(FundDataRepositoryTrackingSearch, CancellationStoresNothing)
     std::stop_source stop;
     h.server.serveWith(kIndexSearch, cancellingResponder(stop));
     EXPECT_THROW(h.repo->resolveTrackingIndexSecid("9", "123456", "某指数", stop.get_token()), OperationCancelled);
-    EXPECT_FALSE(h.cache->contains("tracking-index-nav-9-123456-某指数"));
+    EXPECT_FALSE(h.cache->contains("tracking-index-nav:9-123456-某指数"));
 }
 
 TEST(FundDataRepositoryTrackingIndex, NormalizeIndexText)

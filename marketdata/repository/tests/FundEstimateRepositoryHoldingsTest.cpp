@@ -41,7 +41,7 @@ TEST_F(FundEstimateHoldingsTest, HoldingsAreKeptForAWeek)
     EXPECT_EQ(first.fundCode, "110011");
     EXPECT_EQ(first.reportQuarter, "2024Q3");
     ASSERT_EQ(first.stocks.size(), 2u);
-    EXPECT_EQ(bench.cache->peek<FundHoldings>("holdings-110011"), first);
+    EXPECT_EQ(bench.cache->peek<FundHoldings>("holdings:110011"), first);
 
     // Within the week a failing source is never seen.
     failing = true;
@@ -52,7 +52,7 @@ TEST_F(FundEstimateHoldingsTest, HoldingsAreKeptForAWeek)
     bench.clock.advanceSeconds(1);
     EXPECT_THROW(repository.fetchHoldings("110011"), error::MarketDataError::ParseFailed);
     EXPECT_EQ(bench.requestsTo(kHoldingsPath), 2);
-    EXPECT_FALSE(bench.cache->contains("holdings-110011"));
+    EXPECT_FALSE(bench.cache->contains("holdings:110011"));
 }
 
 TEST_F(FundEstimateHoldingsTest, FailedFirstFetchLeavesNothingAndTheNextCallAsksAgain)
@@ -60,7 +60,7 @@ TEST_F(FundEstimateHoldingsTest, FailedFirstFetchLeavesNothingAndTheNextCallAsks
     serveHoldings("two-stocks.txt");
     failing = true;
     EXPECT_THROW(repository.fetchHoldings("110011"), error::MarketDataError::ParseFailed);
-    EXPECT_FALSE(bench.cache->contains("holdings-110011"));
+    EXPECT_FALSE(bench.cache->contains("holdings:110011"));
     failing = false;
     EXPECT_EQ(repository.fetchHoldings("110011").stocks.size(), 2u);
     EXPECT_EQ(bench.requestsTo(kHoldingsPath), 2);
@@ -99,7 +99,7 @@ TEST_F(FundEstimateHoldingsTest, FundWithoutStocksHasAnEmptyDetail)
     serveHoldings("empty-content.txt");
     EXPECT_TRUE(repository.fetchHoldingsDetail("110011").empty());
     EXPECT_TRUE(bench.server.quoteRequests().empty());
-    EXPECT_EQ(bench.cache->peek<FundHoldings>("holdings-110011"), (FundHoldings{"110011", "", std::nullopt, {}}));
+    EXPECT_EQ(bench.cache->peek<FundHoldings>("holdings:110011"), (FundHoldings{"110011", "", std::nullopt, {}}));
 }
 
 TEST_F(FundEstimateHoldingsTest, CancelledHoldingsFetchStoresNothing)
@@ -110,7 +110,7 @@ TEST_F(FundEstimateHoldingsTest, CancelledHoldingsFetchStoresNothing)
         res.set_content(testing::providerFixture("holdings/two-stocks.txt"), "text/plain; charset=utf-8");
     });
     EXPECT_THROW(repository.fetchHoldings("110011", stopper.get_token()), infrastructure::OperationCancelled);
-    EXPECT_FALSE(bench.cache->contains("holdings-110011"));
+    EXPECT_FALSE(bench.cache->contains("holdings:110011"));
 }
 
 } // namespace

@@ -74,7 +74,7 @@ TEST_F(FundEstimateQuoteTest, UnconfirmedFundIsEstimatedFromItsIndexAndTheEstima
     EXPECT_EQ(quote.indexChangeRate, 1.5);
     EXPECT_EQ(quote.estimateTime, Instant::ofEpochMilli(kNight - 60'000));
     EXPECT_EQ(quote.estimateSource, model::FundEstimateSource::ASSOCIATED_INDEX);
-    EXPECT_EQ(bench.cache->peek<FundQuote>("estimate-110022"), quote);
+    EXPECT_EQ(bench.cache->peek<FundQuote>("estimate:110022"), quote);
     EXPECT_EQ(bench.server.quoteRequests().at(0).secids, std::vector<std::string>{"1.000300"});
 
     // Without estimates, or within a minute, no index is asked for.
@@ -119,7 +119,7 @@ TEST_F(FundEstimateQuoteTest, EstimateNeedsAUsableNavAndAPlausibleMove)
         const FundQuote quote = repository.fetchResolvedFundQuote(c.code, true, true);
         EXPECT_EQ(quote.isEstimated, c.estimated) << c.code;
         EXPECT_EQ(quote.estimateNAV.has_value(), c.estimated) << c.code;
-        EXPECT_EQ(bench.cache->contains("estimate-" + c.code), c.estimated) << c.code;
+        EXPECT_EQ(bench.cache->contains("estimate:" + c.code), c.estimated) << c.code;
     }
 }
 
@@ -136,20 +136,21 @@ TEST_F(FundEstimateQuoteTest, IndexTimeFarInTheFutureIsDropped)
     EXPECT_EQ(repository.fetchResolvedFundQuote("000032", true).estimateTime, Instant::ofEpochMilli(kNight + 240'000));
 }
 
-TEST_F(FundEstimateQuoteTest, FailedEstimateKeepsTheLastMatchingEstimateAndSaysSo)
+TEST_F(FundEstimateQuoteTest, FailedEstimateKeepsTheLastMatchingEstimate)
 {
     bench.playFund("110022", indexFund("2026-03-02", "2.0000", "1", "000300"));
     bench.server.play(QuoteService::EastMoneyBatch, "1.000300", indexMove(1.5, kNight - 60'000));
     const FundQuote first = repository.fetchResolvedFundQuote("110022", true);
     ASSERT_TRUE(first.isEstimated);
 
-    // An index entry of the wrong type makes the index lookup fail with an ordinary error.
+    // Every quote service failing leaves the index without a quote: the last estimate of the same
+    // NAV stands. (The lookup's failures stay inside the stock repository, so nothing is logged.)
     bench.clock.advanceSeconds(61);
-    bench.cache->set("stock-1.000300", std::string("not a quote"));
+    for (auto service : {QuoteService::EastMoneyBatch, QuoteService::EastMoneySingle, QuoteService::DelayedBatch,
+                         QuoteService::DelayedSingle, QuoteService::Sina, QuoteService::Tencent})
+        bench.server.fail(service);
     EXPECT_EQ(repository.fetchResolvedFundQuote("110022", true), first);
-    ASSERT_EQ(bench.lines().size(), 1u);
-    EXPECT_TRUE(bench.lines()[0].starts_with("ZuzuroVaroDar 关联指数估算失败，沿用稳定值: 110022: "))
-        << bench.lines()[0];
+    EXPECT_TRUE(bench.lines().empty());
 
     // A new NAV no longer matches the stored estimate: the plain quote comes back.
     bench.playFund("110022", indexFund("2026-03-02", "2.1000", "1", "000300"));
@@ -157,7 +158,7 @@ TEST_F(FundEstimateQuoteTest, FailedEstimateKeepsTheLastMatchingEstimateAndSaysS
     EXPECT_FALSE(plain.isEstimated);
     EXPECT_EQ(plain.unitNAV, 2.1);
     // The expired estimate was dropped by its read and nothing new was stored.
-    EXPECT_FALSE(bench.cache->contains("estimate-110022"));
+    EXPECT_FALSE(bench.cache->contains("estimate:110022"));
 }
 
 TEST_F(FundEstimateQuoteTest, EstimateOfAnotherMarketDayIsNeverShown)
@@ -172,7 +173,7 @@ TEST_F(FundEstimateQuoteTest, EstimateOfAnotherMarketDayIsNeverShown)
                   .isEstimated = true,
                   .indexChangeRate = 1.0,
                   .estimateSource = model::FundEstimateSource::ASSOCIATED_INDEX};
-    bench.cache->set("estimate-110022", old);
+    bench.cache->set("estimate:110022", old);
     const FundQuote shown = repository.fetchResolvedFundQuote("110022", true);
     EXPECT_FALSE(shown.isEstimated);
     EXPECT_EQ(shown.estimateNAV, std::nullopt);
@@ -247,8 +248,8 @@ TEST_F(FundEstimateQuoteTest, CancelledEstimateIsNeitherAStableValueNorAFailedRe
     cancelDuringIndexRequest(
         [&](std::stop_token stop) { repository.fetchResolvedFundQuoteResult("110022", false, stop); });
     EXPECT_TRUE(bench.lines().empty());
-    EXPECT_FALSE(bench.cache->contains("estimate-110022"));
-    EXPECT_FALSE(bench.cache->contains("quote-fail-stock-1.000300"));
+    EXPECT_FALSE(bench.cache->contains("estimate:110022"));
+    EXPECT_FALSE(bench.cache->contains("quote-fail:stock:1.000300"));
 }
 
 } // namespace

@@ -94,7 +94,7 @@ TEST_F(FundReferenceTest, OfficialRowsOfTodayInShanghaiAreUsedAtNightInUtc)
     EXPECT_EQ(o.dataEpochDay, kToday);
     EXPECT_EQ(o.fetchState, ValuationFetchState::FRESH);
     // Official rows are never remembered as proxy readings; a page set ends at its first gap.
-    EXPECT_FALSE(bench.cache->contains("fund-ref-obs-110022"));
+    EXPECT_FALSE(bench.cache->contains("fund-ref-obs:110022"));
     EXPECT_EQ(bench.pageRequests(), (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}, {4, 1}}));
     EXPECT_TRUE(bench.server.quoteRequests().empty());
 }
@@ -162,7 +162,7 @@ TEST_F(FundReferenceTest, LinkedIndexMovesTheNavAndCommoditiesAreHeldToTenPerCen
     EXPECT_EQ(result.at("110020"), expected);
     const FundReferenceObservation gold = result.at("000216");
     EXPECT_EQ(gold.basis, ReferenceBasis::LINKED_COMMODITY);
-    EXPECT_EQ(bench.cache->peek<FundReferenceObservation>("fund-ref-obs-000216"), gold);
+    EXPECT_EQ(bench.cache->peek<FundReferenceObservation>("fund-ref-obs:000216"), gold);
 
     // The contract moves 14 %: no proxy, so the reading of ten minutes ago stands in, marked stale.
     bench.clock.advanceSeconds(600);
@@ -171,12 +171,12 @@ TEST_F(FundReferenceTest, LinkedIndexMovesTheNavAndCommoditiesAreHeldToTenPerCen
     FundReferenceObservation stale = gold;
     stale.fetchState = ValuationFetchState::STALE_CACHE;
     EXPECT_EQ(result.at("000216"), stale);
-    EXPECT_EQ(bench.cache->peek<FundReferenceObservation>("fund-ref-obs-000216"), gold);
+    EXPECT_EQ(bench.cache->peek<FundReferenceObservation>("fund-ref-obs:000216"), gold);
 
     // Past half an hour the remembered reading is gone.
     bench.clock.advanceSeconds(1201);
     EXPECT_FALSE(repository.fetchReferenceObservations(funds, false).contains("000216"));
-    EXPECT_FALSE(bench.cache->contains("fund-ref-obs-000216"));
+    EXPECT_FALSE(bench.cache->contains("fund-ref-obs:000216"));
 }
 
 TEST_F(FundReferenceTest, CandidatesAreTriedInOrderAndUnusableQuotesAreSkipped)
@@ -291,13 +291,13 @@ TEST_F(FundReferenceTest, ForcedRefreshThatFailsServesTheOldPageMarkedStale)
     EXPECT_EQ(result.at("110022").fetchState, ValuationFetchState::STALE_CACHE);
     EXPECT_EQ(result.at("110022").referenceNAV, 2.05);
     // The stale copy is served, not stored.
-    EXPECT_EQ(bench.cache->peek<provider::ParsedEstimatePage>("fund-estimate-page-1")->rows.at(0).fetchState,
+    EXPECT_EQ(bench.cache->peek<provider::ParsedEstimatePage>("fund-estimate-page:1")->rows.at(0).fetchState,
               ValuationFetchState::FRESH);
 
     // Without force the expired page is dropped by its read: the failed fetch answers the empty
     // page and the fund goes to its proxies (it has none).
     EXPECT_TRUE(repository.fetchReferenceObservations(funds, false).empty());
-    EXPECT_FALSE(bench.cache->contains("fund-estimate-page-1"));
+    EXPECT_FALSE(bench.cache->contains("fund-estimate-page:1"));
 }
 
 TEST_F(FundReferenceTest, FailedFetchOfAPageNeverLoadedEndsTheWalk)
@@ -305,7 +305,7 @@ TEST_F(FundReferenceTest, FailedFetchOfAPageNeverLoadedEndsTheWalk)
     bench.playPage(1, kToday, {{"110022", 2.05, 2.5}});
     failPages(true);
     EXPECT_TRUE(repository.fetchReferenceObservations({unconfirmed("110022", 2.0)}, false).empty());
-    EXPECT_FALSE(bench.cache->contains("fund-estimate-page-1"));
+    EXPECT_FALSE(bench.cache->contains("fund-estimate-page:1"));
     EXPECT_TRUE(bench.pageRequests().empty()); // failed before reaching the server
 }
 
@@ -325,7 +325,7 @@ TEST_F(FundReferenceTest, CancelledCallerGetsNoStaleAnswerAndLeavesNothingBehind
     EXPECT_THROW(repository.fetchReferenceObservations(funds, true, stopper.get_token()), OperationCancelled);
     canceller.join();
     bench.releasePages();
-    EXPECT_EQ(bench.cache->peek<provider::ParsedEstimatePage>("fund-estimate-page-1")->rows.at(0).fetchState,
+    EXPECT_EQ(bench.cache->peek<provider::ParsedEstimatePage>("fund-estimate-page:1")->rows.at(0).fetchState,
               ValuationFetchState::FRESH);
 
     // Cancelled during the proxy quote request while a remembered reading exists.
@@ -338,7 +338,7 @@ TEST_F(FundReferenceTest, CancelledCallerGetsNoStaleAnswerAndLeavesNothingBehind
     bench.server.holdAnswers([&] { second.request_stop(); });
     EXPECT_THROW(repository.fetchReferenceObservations(proxied, false, second.get_token()), OperationCancelled);
     bench.server.release();
-    EXPECT_FALSE(bench.cache->contains("quote-fail-stock-1.000300"));
+    EXPECT_FALSE(bench.cache->contains("quote-fail:stock:1.000300"));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundFeeRepository.h"
 
 #include "marketdata/cache/tests/TempFolder.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,11 @@ class FundFeeRepositoryTest : public ::testing::Test {
         std::ifstream in(file(), std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
-    void plantFile(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+    void plantFile(const std::string& text) const
+    {
+        std::filesystem::create_directories(file().parent_path());
+        std::ofstream(file(), std::ios::binary) << text;
+    }
     static std::string envelopeText(std::int64_t fetchedAt, const std::string& code = kCode, int schema = 1)
     {
         return R"({"schemaVersion":)" + std::to_string(schema) + R"(,"providerVersion":1,"code":")" + code +
@@ -150,7 +154,7 @@ TEST_F(FundFeeRepositoryTest, FetchedScheduleIsLiveThenCachedInMemoryAndOnDiskAc
     EXPECT_EQ(fetch(), result(liveSchedule(), kStart, FeeScheduleCacheState::LIVE));
     EXPECT_EQ(requestsTo(kFeePath), 1u);
     EXPECT_EQ(requestsTo(kMobilePath), 1u);
-    EXPECT_TRUE(memory_->contains("fee-000001"));
+    EXPECT_TRUE(memory_->contains("fee:000001"));
     EXPECT_EQ(
         fileText().rfind(
             R"({"schemaVersion":1,"providerVersion":1,"code":"000001","schedule":{"fundCode":"000001","purchaseFeeRate":0.15,"purchaseSourceFeeRate":1.5,"purchaseRules":[)",
@@ -242,7 +246,7 @@ TEST_F(FundFeeRepositoryTest, ScheduleWithoutRatesOrRulesIsWrittenWithItsCodeOnl
     EXPECT_EQ(
         fileText(),
         R"({"schemaVersion":1,"providerVersion":1,"code":"000001","schedule":{"fundCode":"000001"},"fetchedAtEpochMs":123})");
-    EXPECT_EQ(FundFeeDiskCache::cacheKey("161725"), "fee-161725.json");
+    EXPECT_EQ(FundFeeDiskCache::cacheKey("161725"), "fee/161725.json");
 }
 
 TEST_F(FundFeeRepositoryTest, CodesThatCannotNameAFileNeverReachTheDisk)
@@ -261,7 +265,7 @@ TEST_F(FundFeeRepositoryTest, FailedFetchCoolsDownFor120Seconds)
 {
     failFeePage();
     EXPECT_EQ(fetch(), FeeScheduleFetchResult::unavailable(kCode, 1));
-    EXPECT_EQ(memory_->peek<bool>("fee-fail-000001"), true);
+    EXPECT_EQ(memory_->peek<bool>("fee-fail:000001"), true);
     EXPECT_FALSE(std::filesystem::exists(file()));
 
     serveSources();
@@ -272,14 +276,26 @@ TEST_F(FundFeeRepositoryTest, FailedFetchCoolsDownFor120Seconds)
     now_ += 1'000;
     EXPECT_EQ(fetch(), result(liveSchedule(), now_.load(), FeeScheduleCacheState::LIVE));
     EXPECT_EQ(requestsTo(kFeePath), 2u);
-    EXPECT_FALSE(memory_->contains("fee-fail-000001"));
+    EXPECT_FALSE(memory_->contains("fee-fail:000001"));
+}
+
+// The failure mark of 000001 once sat under the key of code "fail-000001", whose fetch then
+// threw std::bad_any_cast.
+TEST_F(FundFeeRepositoryTest, AFailureMarkIsNeverReadAsAnotherCodesSchedule)
+{
+    failFeePage();
+    EXPECT_EQ(fetch(), FeeScheduleFetchResult::unavailable(kCode, 1));
+    FeeScheduleFetchResult other;
+    EXPECT_NO_THROW(other = fetch("fail-" + kCode));
+    EXPECT_EQ(other, FeeScheduleFetchResult::unavailable("fail-" + kCode, 1));
+    EXPECT_EQ(memory_->peek<bool>("fee-fail:000001"), true);
 }
 
 TEST_F(FundFeeRepositoryTest, ForcedRefreshIgnoresCoolDownMemoryAndFile)
 {
     ASSERT_EQ(fetch().cacheState, FeeScheduleCacheState::LIVE);
     now_ += 5'000;
-    memory_->set("fee-fail-000001", true);
+    memory_->set("fee-fail:000001", true);
     EXPECT_EQ(fetch(kCode, true), result(liveSchedule(), kStart + 5'000, FeeScheduleCacheState::LIVE));
     EXPECT_EQ(requestsTo(kFeePath), 2u);
     EXPECT_NE(fileText().find("\"fetchedAtEpochMs\":1727700005000"), std::string::npos);
@@ -308,7 +324,7 @@ TEST_F(FundFeeRepositoryTest, FailedFileWriteIsLoggedAndTheScheduleKept)
 
     EXPECT_EQ(fetch(), result(liveSchedule(), kStart, FeeScheduleCacheState::LIVE));
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], "ZuzuroVaroDar 费率磁盘缓存写入失败: 费率文件写入失败：fee-000001.json");
+    EXPECT_EQ(lines[0], "ZuzuroVaroDar 费率磁盘缓存写入失败: 费率文件写入失败：fee/000001.json");
     EXPECT_EQ(fetch().cacheState, FeeScheduleCacheState::CACHED);
 }
 
@@ -316,7 +332,7 @@ TEST_F(FundFeeRepositoryTest, BlankCodeAsksNothing)
 {
     EXPECT_EQ(fetch("  "), FeeScheduleFetchResult::unavailable("", 1));
     EXPECT_EQ(requestCount(), 0u);
-    EXPECT_FALSE(memory_->contains("fee-fail-"));
+    EXPECT_FALSE(memory_->contains("fee-fail:"));
 }
 
 TEST_F(FundFeeRepositoryTest, ConcurrentCallsForOneTrimmedCodeShareOneFetch)
@@ -351,7 +367,7 @@ TEST_F(FundFeeRepositoryTest, CancelledCallerLeavesNoCoolDownAndJoinedCallersGet
     EXPECT_THROW(leader.get(), infrastructure::OperationCancelled);
     EXPECT_EQ(joined.get(), result(liveSchedule(), kStart, FeeScheduleCacheState::LIVE));
     EXPECT_EQ(requestsTo(kFeePath), 1u);
-    EXPECT_FALSE(memory_->contains("fee-fail-000001"));
+    EXPECT_FALSE(memory_->contains("fee-fail:000001"));
 }
 
 TEST_F(FundFeeRepositoryTest, CancellingTheOnlyCallerStopsTheFetchWithoutACoolDown)
@@ -364,8 +380,8 @@ TEST_F(FundFeeRepositoryTest, CancellingTheOnlyCallerStopsTheFetchWithoutACoolDo
     stop.request_stop();
     EXPECT_THROW(call.get(), infrastructure::OperationCancelled);
     gate_.open();
-    EXPECT_FALSE(memory_->contains("fee-fail-000001"));
-    EXPECT_FALSE(memory_->contains("fee-000001"));
+    EXPECT_FALSE(memory_->contains("fee-fail:000001"));
+    EXPECT_FALSE(memory_->contains("fee:000001"));
     EXPECT_FALSE(std::filesystem::exists(file()));
 
     serveSources();
@@ -375,7 +391,7 @@ TEST_F(FundFeeRepositoryTest, CancellingTheOnlyCallerStopsTheFetchWithoutACoolDo
     std::stop_source early;
     early.request_stop();
     EXPECT_THROW(repository_->fetchFeeSchedule("000002", false, early.get_token()), infrastructure::OperationCancelled);
-    EXPECT_FALSE(memory_->contains("fee-fail-000002"));
+    EXPECT_FALSE(memory_->contains("fee-fail:000002"));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/FundNavHistoryRepository.h"
 
 #include "core/common/DoubleText.h"
@@ -6,6 +5,7 @@
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -357,7 +357,7 @@ TEST_F(FundNavHistoryRepositoryTest, OpenRangeUsesMinAndMaxKeysAndNeedsNoAnchor)
                                NavHistorySource::LSJZ_PAGINATED, NavAnchorStatus::NOT_REQUIRED));
     const std::size_t walked = requestsTo(kLsjzPath);
     EXPECT_EQ(walked, (kHistory.size() + 19) / 20);
-    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-range-000001-min-max"), result);
+    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-range:000001-min-max"), result);
 
     // Open-ended ranges are cached for 900 s.
     now_ += 900'000;
@@ -379,7 +379,7 @@ TEST_F(FundNavHistoryRepositoryTest, AnchorComesFromTheNinetyDaysBeforeTheRange)
     const auto anchorRequest = requestsOf(kLsjzPath).back();
     EXPECT_EQ(param(anchorRequest, "startDate"), "2024-03-05");
     EXPECT_EQ(param(anchorRequest, "endDate"), "2024-06-02");
-    EXPECT_TRUE(memory_->contains("navhist-range-000001-2024-06-03-2024-06-28"));
+    EXPECT_TRUE(memory_->contains("navhist-range:000001-2024-06-03-2024-06-28"));
 }
 
 TEST_F(FundNavHistoryRepositoryTest, AnchorNotFoundInItsWindowIsReportedIncomplete)
@@ -404,7 +404,7 @@ TEST_F(FundNavHistoryRepositoryTest, ListingThatRanOutIsAnsweredButNeverCached)
     EXPECT_FALSE(result.isAuthoritativeComplete);
     // Only the newest page arrived.
     EXPECT_EQ(result.points, points(std::vector<Nav>(kHistory.end() - 20, kHistory.end()), std::nullopt, std::nullopt));
-    EXPECT_FALSE(memory_->contains("navhist-range-000001-min-max"));
+    EXPECT_FALSE(memory_->contains("navhist-range:000001-min-max"));
     const std::size_t asked = requestsTo(kLsjzPath);
     fetch("000001", std::nullopt, std::nullopt);
     EXPECT_EQ(requestsTo(kLsjzPath), 2 * asked);
@@ -415,7 +415,7 @@ TEST_F(FundNavHistoryRepositoryTest, UnprovenCachedEntryIsNeverAnswered)
     setListing("000001", kHistory);
     NavHistoryRangeResult planted;
     planted.code = "000001";
-    memory_->set("navhist-range-000001-min-max", planted);
+    memory_->set("navhist-range:000001-min-max", planted);
     EXPECT_TRUE(fetch("000001", std::nullopt, std::nullopt).isAuthoritativeComplete);
     EXPECT_GT(requestsTo(kLsjzPath), 0u);
 }
@@ -428,7 +428,7 @@ TEST_F(FundNavHistoryRepositoryTest, ListingFailureReachesTheCallerAndCachesNoth
     } catch (const error::MarketDataError::ParseFailed& e) {
         EXPECT_EQ(e.context(), "lsjz 无数据：000404");
     }
-    EXPECT_FALSE(memory_->contains("navhist-range-000404-min-max"));
+    EXPECT_FALSE(memory_->contains("navhist-range:000404-min-max"));
 }
 
 TEST_F(FundNavHistoryRepositoryTest, ForceRefreshDoesNotReachTheOrdinaryRoute)
@@ -474,7 +474,7 @@ TEST_F(FundNavHistoryRepositoryTest, CachedRangesAreBoundedAndTheLeastRecentlyRe
 {
     setListing("000009", navs(day(2024, 1, 2), day(2024, 1, 4)));
     auto key = [](int i) {
-        return "navhist-range-000009-min-" + LocalDate::ofEpochDay(day(2024, 1, 4).epochDay() + i).toString();
+        return "navhist-range:000009-min-" + LocalDate::ofEpochDay(day(2024, 1, 4).epochDay() + i).toString();
     };
     auto fetchRange = [&](int i) {
         fetch("000009", std::nullopt, LocalDate::ofEpochDay(day(2024, 1, 4).epochDay() + i));
@@ -519,7 +519,7 @@ TEST_F(FundNavHistoryRepositoryTest, CancelledFetchThrowsAndCachesNothing)
     stop.request_stop();
     EXPECT_THROW(call.get(), infrastructure::OperationCancelled);
     gate_.open();
-    EXPECT_FALSE(memory_->contains("navhist-range-000001-min-max"));
+    EXPECT_FALSE(memory_->contains("navhist-range:000001-min-max"));
 
     std::stop_source early;
     early.request_stop();
@@ -539,7 +539,7 @@ TEST_F(FundNavHistoryRepositoryTest, FullTrendAnswersWithItsAnchorAndProof)
               expected("000001", from, to, points(kHistory, from, to), NavHistorySource::TREND_FULL_HISTORY,
                        NavAnchorStatus::PRESENT, friday));
     EXPECT_EQ(requestsTo(kLsjzPath), 0u);
-    EXPECT_TRUE(memory_->contains("navhist-range-000001-2024-06-03-2024-06-28"));
+    EXPECT_TRUE(memory_->contains("navhist-range:000001-2024-06-03-2024-06-28"));
 
     // Before the fund's first NAV the trend proves there is no anchor.
     const Day early = day(2023, 12, 1);
@@ -587,7 +587,7 @@ TEST_F(FundNavHistoryHkTest, CandidateVerifiedAsOrdinaryTakesTheOrdinaryRoute)
     setListing("968009", kHistory);
     const auto result = fetch("968009", std::nullopt, std::nullopt);
     EXPECT_EQ(result.source, NavHistorySource::LSJZ_PAGINATED);
-    EXPECT_TRUE(memory_->contains("navhist-range-968009-min-max"));
+    EXPECT_TRUE(memory_->contains("navhist-range:968009-min-max"));
 }
 
 TEST_F(FundNavHistoryHkTest, OverseasPagesProveTheRangeByTheirCount)
@@ -613,7 +613,7 @@ TEST_F(FundNavHistoryHkTest, OverseasPagesProveTheRangeByTheirCount)
     EXPECT_EQ(param(pages[3], "pagesize"), "1");
     EXPECT_EQ(param(pages[3], "date1"), "");
     EXPECT_EQ(param(pages[3], "date2"), "2017-08-31");
-    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-hk-968001-2017-09-01-max"), result);
+    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-hk:968001-2017-09-01-max"), result);
 
     // Cached: no request; forced: asked again and stored again.
     EXPECT_EQ(fetch(kHkCode, from, std::nullopt), result);
@@ -621,7 +621,7 @@ TEST_F(FundNavHistoryHkTest, OverseasPagesProveTheRangeByTheirCount)
     now_ += 5'000;
     EXPECT_EQ(fetch(kHkCode, from, std::nullopt, true).fetchedAtMs, now_.load());
     EXPECT_EQ(requestsTo(kOverseasPath, "MethodJZ"), 8u);
-    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-hk-968001-2017-09-01-max")->fetchedAtMs, now_.load());
+    EXPECT_EQ(memory_->peek<NavHistoryRangeResult>("navhist-hk:968001-2017-09-01-max")->fetchedAtMs, now_.load());
     EXPECT_EQ(danjuanNavRequests(), 0u);
 }
 
@@ -702,6 +702,48 @@ TEST_F(FundNavHistoryHkTest, DanjuanScanStopsAtTheFirstRowBeforeTheRange)
                        pointOf(all.back())));
 }
 
+// Danjuan announcing 2^31-1 pages once kept the scan going for ever, and the same page served
+// again and again passed for a whole history of repeated days. Either way it now proves nothing.
+TEST_F(FundNavHistoryHkTest, DanjuanScanIsBoundedAndStopsAtRepeatedDays)
+{
+    failOverseasNav();
+    const auto unproven = [&](Day from) {
+        auto empty = expected(kHkCode, from, std::nullopt, {}, NavHistorySource::HK_DANJUAN,
+                              from ? NavAnchorStatus::INCOMPLETE : NavAnchorStatus::NOT_REQUIRED, std::nullopt, false);
+        empty.source.reset();
+        return empty;
+    };
+    const std::string path = "/djapi/fund/nav/history/" + kHkCode;
+
+    // One fresh day a page, newest first, of a listing that never ends.
+    server_.serveWith(path, [](const SeenRequest& r) {
+        const std::int64_t page = std::stoll(param(r, "page"));
+        return CannedAnswer{
+            R"({"result_code":0,"data":{"items":[{"date":")" + iso(day(2024, 9, 27).epochDay() - page) +
+            R"(","nav":"1.5","percentage":"0.1"}],"total_items":2147483647,"total_pages":2147483647}})"};
+    });
+    EXPECT_EQ(fetch(kHkCode, std::nullopt, std::nullopt), unproven(std::nullopt));
+    // 1990-01-01 to tomorrow (2024-10-01) is 12,693 days: 13 pages of 1000, and one for the anchor.
+    EXPECT_EQ(danjuanNavRequests(), 14u);
+
+    // From 2024-09-02 the range holds 30 days: one page, and one for the anchor.
+    build();
+    const Day from = day(2024, 9, 2);
+    EXPECT_EQ(fetch(kHkCode, from, std::nullopt), unproven(from));
+    EXPECT_EQ(danjuanNavRequests(), 14u + 2u);
+
+    // The same page over and over: the second brings no new day.
+    build();
+    server_.serveWith(path, [](const SeenRequest&) {
+        return CannedAnswer{
+            R"({"result_code":0,"data":{"items":[{"date":"2024-09-27","nav":"1.5","percentage":"0.1"},)"
+            R"({"date":"2024-09-26","nav":"1.4","percentage":"0.1"}],"total_items":10,"total_pages":5}})"};
+    });
+    EXPECT_EQ(fetch(kHkCode, std::nullopt, std::nullopt), unproven(std::nullopt));
+    EXPECT_FALSE(memory_->contains("navhist-hk:968001-min-max"));
+    EXPECT_EQ(danjuanNavRequests(), 16u + 2u);
+}
+
 TEST_F(FundNavHistoryHkTest, NeitherSourceAnsweringGivesAnUncachedIncompleteResult)
 {
     failOverseasNav();
@@ -711,7 +753,7 @@ TEST_F(FundNavHistoryHkTest, NeitherSourceAnsweringGivesAnUncachedIncompleteResu
                           std::nullopt, false);
     empty.source.reset();
     EXPECT_EQ(fetch(kHkCode, from, std::nullopt), empty);
-    EXPECT_FALSE(memory_->contains("navhist-hk-968001-2024-06-03-max"));
+    EXPECT_FALSE(memory_->contains("navhist-hk:968001-2024-06-03-max"));
     EXPECT_EQ(danjuanNavRequests(), 1u);
     fetch(kHkCode, from, std::nullopt);
     EXPECT_EQ(danjuanNavRequests(), 2u);
@@ -739,7 +781,7 @@ TEST_F(FundNavHistoryHkTest, CancellationIsNeitherAFallbackNorAnIncompleteResult
     EXPECT_THROW(call.get(), infrastructure::OperationCancelled);
     gate_.open();
     EXPECT_EQ(danjuanNavRequests(), 0u);
-    EXPECT_FALSE(memory_->contains("navhist-hk-968001-min-max"));
+    EXPECT_FALSE(memory_->contains("navhist-hk:968001-min-max"));
 }
 
 } // namespace

@@ -1,4 +1,3 @@
-#include "marketdata/repository/tests/RepositoryTestSupport.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
 #include "core/common/Json.h"
@@ -7,6 +6,7 @@
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/Temporal.h"
 #include "marketdata/provider/tests/FundSourceLoopback.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -128,7 +129,7 @@ class RefusingCapabilityStore final : public infrastructure::FileStore {
     std::optional<std::vector<std::uint8_t>> read(std::string_view key) const override { return inner_.read(key); }
     bool write(std::string_view key, std::span<const std::uint8_t> bytes) override
     {
-        if (key.starts_with("hk-fund-capability-"))
+        if (key.starts_with("hk-fund-capability/"))
             throw std::runtime_error("磁盘已满");
         return inner_.write(key, bytes);
     }
@@ -271,7 +272,7 @@ class HkFundCapabilityRepositoryTest : public ::testing::Test {
 
     bool hasCapabilityFile(const std::string& code) const
     {
-        return std::filesystem::exists(folder_ / ("hk-fund-capability-" + code + ".json"));
+        return std::filesystem::exists(folder_ / "hk-fund-capability" / (code + ".json"));
     }
     bool hasDirectoryFile() const { return std::filesystem::exists(folder_ / "hk-fund-directory.json"); }
 
@@ -312,8 +313,8 @@ TEST_F(HkFundCapabilityRepositoryTest, ACodeThatIsNoCandidateIsAnsweredWithoutAn
             expected.currencyCapability = HkFundCurrencyCapability::UNKNOWN;
             expected.cacheState = HkFundCapabilityCacheState::UNAVAILABLE;
             EXPECT_EQ(world->capability(code, force), expected);
-            EXPECT_FALSE(world.cache->contains("hk-cap-" + code));
-            EXPECT_FALSE(world.cache->contains("hk-cap-neg-" + code));
+            EXPECT_FALSE(world.cache->contains("hk-cap:" + code));
+            EXPECT_FALSE(world.cache->contains("hk-cap-neg:" + code));
         }
     }
     EXPECT_EQ(requests(), 0);
@@ -373,7 +374,7 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
         const HkFundCapabilityResult result = world->capability(c.code, false);
         if (c.expected.cacheState == HkFundCapabilityCacheState::FRESH) {
             EXPECT_EQ(result, c.expected);
-            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-" + c.code), c.expected);
+            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap:" + c.code), c.expected);
             const auto record = diskCache(*world.store).loadCapability(c.code);
             ASSERT_TRUE(record.has_value());
             EXPECT_EQ(record->fetchedAtEpochMs, kT0);
@@ -381,14 +382,14 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
             EXPECT_EQ(record->hkfcode, c.expected.hkfcode);
         } else if (c.expected.identity == HkFundIdentityState::CONFLICT) {
             EXPECT_EQ(result, c.expected);
-            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg-" + c.code), c.expected);
+            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg:" + c.code), c.expected);
             EXPECT_FALSE(hasCapabilityFile(c.code));
         } else {
             // Unverified: the 40-day-old record on disk answers, marked stale.
             HkFundCapabilityResult stale = verifiedHk({c.code, "OLD", "旧", ""}, HkFundCurrency::CNY, kT0 - 40 * kDay);
             stale.cacheState = HkFundCapabilityCacheState::STALE;
             EXPECT_EQ(result, stale);
-            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg-" + c.code), stale);
+            EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg:" + c.code), stale);
             EXPECT_TRUE(hasCapabilityFile(c.code));
             // Without any record the unverified form itself is the answer.
             World bare = open(false);
@@ -432,7 +433,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AFailedProbeServesTheLastVerifiedAnswerFr
     serveDanjuan("968001", kDanjuanBroken);
     now_ = kT0 + kThirtyDays + 1;
     EXPECT_EQ(world->capability("968001", true), verified);
-    EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg-968001"), verified);
+    EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg:968001"), verified);
     const int asked = requests();
 
     now_ += 120 * kSecond;
@@ -458,7 +459,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AFailedProbeAfterReopeningServesTheOldDis
     HkFundCapabilityResult stale = verifiedHk(kCny001, HkFundCurrency::CNY, kT0);
     stale.cacheState = HkFundCapabilityCacheState::STALE;
     EXPECT_EQ(reopened->capability("968001", false), stale);
-    EXPECT_EQ(reopened.cache->peek<HkFundCapabilityResult>("hk-cap-neg-968001"), stale);
+    EXPECT_EQ(reopened.cache->peek<HkFundCapabilityResult>("hk-cap-neg:968001"), stale);
     EXPECT_EQ(reopened->cachedCapability("968001"), stale);
     const int asked = requests();
     now_ += 100 * kSecond;
@@ -484,7 +485,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AVerifiedAnswerLives300SecondsInMemoryAnd
     EXPECT_EQ(world->capability("968001", false), first);
     now_ += 1;
     EXPECT_EQ(world->capability("968001", false), fromDisk);
-    EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-968001"), fromDisk);
+    EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap:968001"), fromDisk);
     EXPECT_EQ(requests(), asked);
 
     now_ = kT0 + kThirtyDays;
@@ -686,11 +687,15 @@ TEST_F(HkFundCapabilityRepositoryTest, CallersJoinedToAFailingProbeReceiveItsFai
     serveDirectory({kCny001});
     holdDanjuan("968001", danjuanSays("968001", true), gate);
     World world = open(true, std::make_shared<RefusingCapabilityStore>(folder_));
+    // Both callers get the one shared exception. Its reference count lives in libstdc++, which
+    // ThreadSanitizer does not see, so the callers read and release it one at a time.
+    std::mutex handling;
     auto call = [&] {
         try {
             world->capability("968001", false);
             return std::string("no failure");
         } catch (const std::runtime_error& e) {
+            std::lock_guard lock(handling);
             return std::string(e.what());
         }
     };
@@ -702,8 +707,8 @@ TEST_F(HkFundCapabilityRepositoryTest, CallersJoinedToAFailingProbeReceiveItsFai
     EXPECT_EQ(first.get(), "磁盘已满");
     EXPECT_EQ(second.get(), "磁盘已满");
     EXPECT_EQ(danjuanRequests("968001"), 1);
-    EXPECT_FALSE(world.cache->contains("hk-cap-968001"));
-    EXPECT_FALSE(world.cache->contains("hk-cap-neg-968001"));
+    EXPECT_FALSE(world.cache->contains("hk-cap:968001"));
+    EXPECT_FALSE(world.cache->contains("hk-cap-neg:968001"));
 }
 
 TEST_F(HkFundCapabilityRepositoryTest, ACancelledProbeLeavesNoAnswerBehind)
@@ -719,8 +724,8 @@ TEST_F(HkFundCapabilityRepositoryTest, ACancelledProbeLeavesNoAnswerBehind)
     stop.request_stop();
     EXPECT_THROW(cancelled.get(), OperationCancelled);
     gate.open();
-    EXPECT_FALSE(world.cache->contains("hk-cap-968001"));
-    EXPECT_FALSE(world.cache->contains("hk-cap-neg-968001"));
+    EXPECT_FALSE(world.cache->contains("hk-cap:968001"));
+    EXPECT_FALSE(world.cache->contains("hk-cap-neg:968001"));
     EXPECT_FALSE(hasCapabilityFile("968001"));
     EXPECT_TRUE(lines().empty());
 
@@ -774,7 +779,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACallerWaitingForAnotherCodesDirectoryWal
     EXPECT_THROW(waiting.get(), OperationCancelled);
     gate.open();
     EXPECT_EQ(walking.get().identity, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
-    EXPECT_FALSE(world.cache->contains("hk-cap-neg-968002"));
+    EXPECT_FALSE(world.cache->contains("hk-cap-neg:968002"));
     EXPECT_EQ(danjuanRequests("968002"), 0);
 }
 

@@ -101,7 +101,7 @@ TEST_F(StockDataRepositoryTest, SingleQuoteComesFromTheFirstSourceThatAnswersAnd
     EXPECT_EQ(quote.secid, "1.600000");
     EXPECT_EQ(quote.latest, 10.5);
     EXPECT_EQ(services(), std::vector{QuoteService::Tencent});
-    EXPECT_EQ(cache->peek<StockQuote>("stock-1.600000"), quote);
+    EXPECT_EQ(cache->peek<StockQuote>("stock:1.600000"), quote);
 
     // Within the maximum age the cache answers, also for another spelling of the secid.
     clock.advanceSeconds(30);
@@ -114,7 +114,7 @@ TEST_F(StockDataRepositoryTest, CompleteFailureMarksTheSecidForTwoMinutes)
     server.fail(QuoteService::EastMoneySingle);
     server.fail(QuoteService::DelayedSingle);
     EXPECT_THROW(repository.fetchStockQuote("sh600000", 30), error::MarketDataError::ParseFailed);
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-1.600000"), true);
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:1.600000"), true);
     const auto asked = server.quoteRequests().size();
     EXPECT_EQ(asked, 4u);
 
@@ -131,7 +131,7 @@ TEST_F(StockDataRepositoryTest, CompleteFailureMarksTheSecidForTwoMinutes)
     // A negative maximum age ignores the mark; a success removes it.
     server.play(QuoteService::Tencent, "1.600000", played(9.0));
     EXPECT_EQ(repository.fetchStockQuote("sh600000", -1).latest, 9.0);
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.600000"));
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.600000"));
 }
 
 TEST_F(StockDataRepositoryTest, MarkOlderThanTwoMinutesLetsTheSourcesBeAskedAgain)
@@ -173,12 +173,12 @@ TEST_F(StockDataRepositoryTest, CachedQuotesCountUpToTheirMaximumAge)
 
 TEST_F(StockDataRepositoryTest, OverAgeReadRemovesTheCachedQuote)
 {
-    cache->set("stock-1.600000", StockQuote{.secid = "1.600000", .latest = 10.0});
+    cache->set("stock:1.600000", StockQuote{.secid = "1.600000", .latest = 10.0});
     clock.advanceSeconds(31);
     server.fail(QuoteService::EastMoneyBatch);
     server.fail(QuoteService::DelayedBatch);
     EXPECT_TRUE(repository.fetchStockQuotes({"600000"}, 30).empty());
-    EXPECT_FALSE(cache->contains("stock-1.600000"));
+    EXPECT_FALSE(cache->contains("stock:1.600000"));
 }
 
 TEST_F(StockDataRepositoryTest, BatchAsksEachSourceOnlyForWhatIsStillMissing)
@@ -206,9 +206,9 @@ TEST_F(StockDataRepositoryTest, BatchAsksEachSourceOnlyForWhatIsStillMissing)
     EXPECT_EQ(requests[2].secids, (std::vector<std::string>{"1.600519", "0.000002"}));
 
     // Answered secids are cached under their normalised secid; the one nobody had is marked.
-    EXPECT_TRUE(cache->contains("stock-1.600000"));
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-0.000002"), true);
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.600519"));
+    EXPECT_TRUE(cache->contains("stock:1.600000"));
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:0.000002"), true);
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.600519"));
 }
 
 TEST_F(StockDataRepositoryTest, BatchStopsAsSoonAsNothingIsMissing)
@@ -223,8 +223,8 @@ TEST_F(StockDataRepositoryTest, FailedBatchMarksEverySecidAndTheMarksHoldBackRep
     for (auto s : {QuoteService::EastMoneyBatch, QuoteService::Sina, QuoteService::Tencent})
         server.fail(s);
     EXPECT_TRUE(repository.fetchStockQuotes({"600000", "000001"}, 30).empty());
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-1.600000"), true);
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-0.000001"), true);
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:1.600000"), true);
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:0.000001"), true);
     EXPECT_EQ(server.quoteRequests().size(), 3u);
 
     clock.advanceSeconds(60);
@@ -263,7 +263,7 @@ TEST_F(StockDataRepositoryTest, UnusablePriceIsStoredAndAnsweredSanitised)
     EXPECT_EQ(q.changeRate, std::nullopt);
     EXPECT_EQ(q.previousClose, 10.0);
     EXPECT_EQ(q, q.sanitized());
-    EXPECT_EQ(cache->peek<StockQuote>("stock-1.600000"), q);
+    EXPECT_EQ(cache->peek<StockQuote>("stock:1.600000"), q);
 }
 
 // A source that answers secids nobody asked for.
@@ -297,7 +297,7 @@ TEST_F(StockDataRepositoryTest, AnswersForSecidsNotAskedForAreIgnored)
     // Sanitised: a change of -100 % or less goes with the change amount.
     EXPECT_EQ(quotes.at("600000").changeRate, std::nullopt);
     EXPECT_EQ(quotes.at("600000").changeAmount, std::nullopt);
-    EXPECT_FALSE(cache->contains("stock-1.999999"));
+    EXPECT_FALSE(cache->contains("stock:1.999999"));
     EXPECT_TRUE(server.quoteRequests().empty());
 }
 
@@ -310,11 +310,11 @@ TEST_F(StockDataRepositoryTest, AssociatedIndexQuotesAskOnlyEastmoneysBatchWithS
     const auto quotes = repository.fetchAssociatedIndexQuotes({"1.000300", "sh000001", "1.000300"}, 30);
     ASSERT_EQ(quotes.size(), 1u);
     EXPECT_EQ(quotes.at("1.000300").latest, 3500.0);
-    EXPECT_TRUE(cache->contains("stock-1.000300"));
+    EXPECT_TRUE(cache->contains("stock:1.000300"));
     // Not normalised: "sh000001" is no secid the service knows, so it stays unanswered and marked
     // under its own spelling; the portals are never asked.
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-sh000001"), true);
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.000001"));
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:sh000001"), true);
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.000001"));
     const auto requests = server.quoteRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].service, QuoteService::EastMoneyBatch);
@@ -337,12 +337,12 @@ TEST_F(StockDataRepositoryTest, AssociatedIndexQuotesRetryOnTheDelayedHostOnly)
     ASSERT_EQ(quotes.size(), 1u);
     EXPECT_EQ(quotes.at("2.930050").latest, 5000.0);
     EXPECT_EQ(services(), (std::vector{QuoteService::EastMoneyBatch, QuoteService::DelayedBatch}));
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-0.399001"), true);
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:0.399001"), true);
 
     // Both hosts down: swallowed, every pending secid marked.
     server.fail(QuoteService::DelayedBatch);
     EXPECT_TRUE(repository.fetchAssociatedIndexQuotes({"1.000905"}, -1).empty());
-    EXPECT_EQ(cache->peek<bool>("quote-fail-stock-1.000905"), true);
+    EXPECT_EQ(cache->peek<bool>("quote-fail:stock:1.000905"), true);
 }
 
 // Runs `call` with a stop token that fires while the first quote request waits at the server.
@@ -360,9 +360,9 @@ TEST_F(StockDataRepositoryTest, CancelledCallerLeavesNoFailureMarkAndAsksNoFurth
     cancelDuringFirstRequest(server, [&](std::stop_token stop) { repository.fetchStockQuotes({"000001"}, 30, stop); });
     cancelDuringFirstRequest(
         server, [&](std::stop_token stop) { repository.fetchAssociatedIndexQuotes({"1.000300"}, 30, stop); });
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.600000"));
-    EXPECT_FALSE(cache->contains("quote-fail-stock-0.000001"));
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.000300"));
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.600000"));
+    EXPECT_FALSE(cache->contains("quote-fail:stock:0.000001"));
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.000300"));
     EXPECT_EQ(services(),
               (std::vector{QuoteService::EastMoneySingle, QuoteService::EastMoneyBatch, QuoteService::EastMoneyBatch}));
 
@@ -373,7 +373,7 @@ TEST_F(StockDataRepositoryTest, CancelledCallerLeavesNoFailureMarkAndAsksNoFurth
     EXPECT_THROW(repository.fetchStockQuotes({"600000"}, 30, gone.get_token()), OperationCancelled);
     EXPECT_THROW(repository.fetchStockQuote("600000", -1, gone.get_token()), OperationCancelled);
     EXPECT_TRUE(server.quoteRequests().empty());
-    EXPECT_FALSE(cache->contains("quote-fail-stock-1.600000"));
+    EXPECT_FALSE(cache->contains("quote-fail:stock:1.600000"));
 }
 
 } // namespace

@@ -118,6 +118,15 @@ TEST(StockFactValidator, CycleBaseline)
          "openingCostPrice must be >= 0"},
         {"cost with 5 decimals", [](auto& c) { c = baselineCycle("c1", T::EXISTING_HOLDING, 100, 1.00001, 1); },
          "openingCostPrice exceeds 4 decimals"},
+        // Figures no real account reaches, which would overflow the cycle's sums.
+        {"shares beyond any account",
+         [](auto& c) {
+             c.openingType = T::EXISTING_HOLDING;
+             c.openingShares = 1e306;
+         },
+         "openingShares is out of range"},
+        {"cost beyond any price", [](auto& c) { c = baselineCycle("c1", T::EXISTING_HOLDING, 100, 1e14, 1); },
+         "openingCostPrice is out of range"},
     };
     for (const auto& c : cases) {
         StockPositionCycle cycle = noneCycle();
@@ -163,6 +172,10 @@ TEST(StockFactValidator, Structure)
         {"dividend of 10.005", with(d, [](auto& f) { f.cashAmount = 10.005; }), "cashAmount exceeds 2 decimals"},
         {"negative per-share", with(d, [](auto& f) { f.perShare = -0.1; }), "perShare must be > 0"},
         {"per-share with 5 decimals", with(d, [](auto& f) { f.perShare = 0.12345; }), "perShare exceeds 4 decimals"},
+        {"buy of 1e306 shares", with(b, [](auto& f) { f.quantity = 1e306; }), "quantity is out of range"},
+        {"price beyond any stock", with(s, [](auto& f) { f.price = 2e13; }), "price is out of range"},
+        {"dividend beyond any account", with(d, [](auto& f) { f.cashAmount = 1e20; }), "cashAmount is out of range"},
+        {"per-share beyond any stock", with(d, [](auto& f) { f.perShare = 1e14; }), "perShare is out of range"},
         {"dividend with quantity", with(d, [](auto& f) { f.quantity = 1.0; }),
          "quantity must be empty for CASH_DIVIDEND"},
         {"dividend with price", with(d, [](auto& f) { f.price = 1.0; }), "price must be empty for CASH_DIVIDEND"},

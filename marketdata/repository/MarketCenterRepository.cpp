@@ -33,9 +33,9 @@ std::int32_t sortOrder(SectorSort sort)
     return sort == SectorSort::DESC ? 1 : 0;
 }
 
-std::string sectorKey(std::string_view prefix, SectorType type, SectorSort sort)
+std::string sectorKey(cache::CacheKind kind, SectorType type, SectorSort sort)
 {
-    return std::string(prefix) + std::string(common::serialName(type)) + "-" + std::string(common::serialName(sort));
+    return cache::cacheKey(kind, std::string(common::serialName(type)) + "-" + std::string(common::serialName(sort)));
 }
 
 // yyyyMMdd of the Shanghai date of an instant.
@@ -110,7 +110,7 @@ std::vector<model::SectorQuote> MarketCenterRepository::fetchSectorQuotes(Sector
                                                                           bool forceRefresh, std::stop_token stop)
 {
     return cachedFetch<std::vector<model::SectorQuote>>(
-        sectorKey("sector-", type, sort), forceRefresh,
+        sectorKey("sector", type, sort), forceRefresh,
         [&](std::stop_token s) {
             std::vector<model::SectorQuote> out;
             for (auto& row : eastMoney_->sectorList(boardFilter(type), "f3", sortOrder(sort), s))
@@ -125,7 +125,7 @@ std::vector<model::SectorFundFlow> MarketCenterRepository::fetchSectorFundFlow(S
                                                                                bool forceRefresh, std::stop_token stop)
 {
     return cachedFetch<std::vector<model::SectorFundFlow>>(
-        sectorKey("sectorFund-", type, sort), forceRefresh,
+        sectorKey("sector-fund", type, sort), forceRefresh,
         [&](std::stop_token s) {
             std::vector<model::SectorFundFlow> out;
             for (auto& row : eastMoney_->sectorList(boardFilter(type), "f62", sortOrder(sort), s))
@@ -147,9 +147,10 @@ std::vector<model::StockQuote> MarketCenterRepository::fetchGlobalQuotes(const s
             wanted.push_back(secid);
     if (wanted.empty())
         return {};
-    std::string key = "global-";
+    std::string ids;
     for (std::size_t i = 0; i < wanted.size(); ++i)
-        key += (i ? "," : "") + wanted[i];
+        ids += (i ? "," : "") + wanted[i];
+    const std::string key = cache::cacheKey("global", ids);
 
     return cachedFetch<std::vector<model::StockQuote>>(
         key, forceRefresh,
@@ -184,7 +185,7 @@ std::vector<model::StockQuote> MarketCenterRepository::fetchGlobalQuotes(const s
 std::vector<model::RateQuote> MarketCenterRepository::fetchRates(bool forceRefresh, std::stop_token stop)
 {
     return cachedFetch<std::vector<model::RateQuote>>(
-        "rates", forceRefresh, [&](std::stop_token s) { return rates_->fetchRates(s); }, stop);
+        cache::cacheKey("rates", ""), forceRefresh, [&](std::stop_token s) { return rates_->fetchRates(s); }, stop);
 }
 
 model::LimitPoolStats MarketCenterRepository::fetchLimitPool(const std::string& kind, std::stop_token stop)
@@ -194,7 +195,7 @@ model::LimitPoolStats MarketCenterRepository::fetchLimitPool(const std::string& 
         throw std::invalid_argument("Unsupported limit pool kind: " + kind);
     const std::string date = shanghaiDateDigits(now_());
     return cachedFetch<model::LimitPoolStats>(
-        "limitPool-" + k + "-" + date, false,
+        cache::cacheKey("limit-pool", k + "-" + date), false,
         [&](std::stop_token s) {
             return model::LimitPoolStats{eastMoney_->limitPoolCount(k, date, s), date};
         },
@@ -210,7 +211,7 @@ model::NorthBoundInfo MarketCenterRepository::fetchNorthBound(std::stop_token st
 model::MarketStats MarketCenterRepository::fetchMarketStats(bool forceRefresh, std::stop_token stop)
 {
     return cachedFetch<model::MarketStats>(
-        "marketStats", forceRefresh,
+        cache::cacheKey("market-stats", ""), forceRefresh,
         [&](std::stop_token s) {
             std::int64_t up = 0;
             std::int64_t down = 0;

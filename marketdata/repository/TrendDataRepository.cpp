@@ -21,8 +21,6 @@ using error::MarketDataError;
 using model::TrendItem;
 using model::TrendPeriod;
 
-const std::string kTrendPrefix = "trend-";
-
 // Full-width digits, Latin letters and the full stop (U+FF10-FF19, U+FF21-FF3A, U+FF41-FF5A,
 // U+FF0E) as ASCII, so a code typed with an input method reads like the same code typed plainly.
 std::string foldFullWidthAlphanumerics(std::string_view text)
@@ -136,7 +134,7 @@ model::TrendData TrendDataRepository::fetchTrend(const std::string& secid, Trend
     const std::string norm = normalizeSecid(secid);
     if (norm.empty())
         throw MarketDataError::ParseFailed("走势代码为空");
-    const std::string key = kTrendPrefix + std::string(storageValue(period)) + "-" + norm;
+    const std::string key = cache::cacheKey("trend", std::string(storageValue(period)) + "-" + norm);
     const std::int64_t age = cacheAgeSeconds(period);
     if (auto cached = cache_->value<model::TrendData>(key, age))
         return *cached;

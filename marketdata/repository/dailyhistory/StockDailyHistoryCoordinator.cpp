@@ -12,10 +12,10 @@ namespace {
 
 using Result = model::StockDailyHistoryRangeResult;
 
-// Partial results live beside the complete ones, under keys that can never name a complete one.
+// Partial results live beside the complete ones, under a kind of their own.
 std::string partialKey(const std::string& memoryKey)
 {
-    return "partial|" + memoryKey;
+    return cache::cacheKey("daily-range-partial", memoryKey);
 }
 
 bool isFinal(const Result& result, std::int64_t today)
@@ -40,8 +40,9 @@ StockDailyHistoryCoordinator::StockDailyHistoryCoordinator(std::shared_ptr<Daily
 std::string StockDailyHistoryCoordinator::memoryKey(const std::string& secid, std::int64_t from, std::int64_t to,
                                                     bool withExecutionNormalization)
 {
-    return std::string(withExecutionNormalization ? "sdn|" : "sd|") + secid + "|" + common::formatInt(from) + ".." +
-           common::formatInt(to);
+    return cache::cacheKey(withExecutionNormalization ? cache::CacheKind("daily-range-n")
+                                                      : cache::CacheKind("daily-range"),
+                           secid + "|" + common::formatInt(from) + ".." + common::formatInt(to));
 }
 
 std::optional<Result> StockDailyHistoryCoordinator::cachedResult(const std::string& secid, std::int64_t from,

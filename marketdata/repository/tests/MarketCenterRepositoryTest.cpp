@@ -82,12 +82,12 @@ TEST_F(MarketCenterRepositoryTest, SectorListsAskTheBoardAndSortAndDropNamelessR
     EXPECT_EQ(quotes[0], (model::SectorQuote{"BK0477", "酿酒行业", 2.5}));
     EXPECT_EQ(quotes[1], (model::SectorQuote{"BK0428", "电力行业", std::nullopt}));
     EXPECT_EQ(quotes[2], (model::SectorQuote{"", "无代码板块", 1.25}));
-    EXPECT_TRUE(cache->contains("sector-concept-asc"));
+    EXPECT_TRUE(cache->contains("sector:concept-asc"));
 
     const auto flows = repository.fetchSectorFundFlow(SectorType::INDUSTRY, SectorSort::DESC);
     ASSERT_EQ(flows.size(), 3u);
     EXPECT_EQ(flows[1].mainNetIn, -5.5E7);
-    EXPECT_TRUE(cache->contains("sectorFund-industry-desc"));
+    EXPECT_TRUE(cache->contains("sector-fund:industry-desc"));
 
     const auto seen = requests("/api/qt/clist/get");
     ASSERT_EQ(seen.size(), 2u);
@@ -136,10 +136,10 @@ TEST_F(MarketCenterRepositoryTest, ABrokenAnswerIsRetriedOnTheDelayedHost)
         const auto before = delayedRequests();
         if (c.succeeds) {
             EXPECT_EQ(fresh.fetchSectorQuotes(SectorType::INDUSTRY, SectorSort::DESC).size(), 3u) << c.name;
-            EXPECT_TRUE(freshCache->contains("sector-industry-desc")) << c.name;
+            EXPECT_TRUE(freshCache->contains("sector:industry-desc")) << c.name;
         } else {
             EXPECT_ANY_THROW(fresh.fetchSectorQuotes(SectorType::INDUSTRY, SectorSort::DESC)) << c.name;
-            EXPECT_FALSE(freshCache->contains("sector-industry-desc")) << c.name;
+            EXPECT_FALSE(freshCache->contains("sector:industry-desc")) << c.name;
         }
         EXPECT_EQ(delayedRequests(), before + 1) << c.name;
     }
@@ -178,7 +178,7 @@ TEST_F(MarketCenterRepositoryTest, GlobalQuotesKeepRequestedRowsInAnswerOrder)
     EXPECT_FALSE(quotes[0].changePoint);
     EXPECT_FALSE(quotes[0].quoteTime);
     EXPECT_EQ(quotes[1].secid, "0.399001");
-    EXPECT_TRUE(cache->contains("global-0.399001,1.000001"));
+    EXPECT_TRUE(cache->contains("global:0.399001,1.000001"));
 
     const auto seen = requests("/api/qt/ulist.np/get");
     ASSERT_EQ(seen.size(), 1u);
@@ -206,7 +206,7 @@ TEST_F(MarketCenterRepositoryTest, RatesAreReadFromSinasGb18030Text)
     EXPECT_FALSE(rates[3].price); // 0.0000
     EXPECT_EQ(rates[4].price, 9.1);
     EXPECT_FALSE(rates[4].quoteTimeEpochMs); // a malformed date drops only the time
-    EXPECT_TRUE(cache->contains("rates"));
+    EXPECT_TRUE(cache->contains("rates:"));
 
     const auto seen = servers.main.requests();
     ASSERT_EQ(seen.size(), 1u);
@@ -218,7 +218,7 @@ TEST_F(MarketCenterRepositoryTest, ARateAnswerWithoutAnyRateLineIsAFailure)
     servers.main.serve("/list=fx_susdcny,fx_seurcny,fx_sjpycny,fx_shkdcny,fx_sgbpcny",
                        CannedAnswer{data("sina_rates_unrelated.txt"), "text/plain"});
     EXPECT_THROW(repository.fetchRates(), error::MarketDataError::ParseFailed);
-    EXPECT_FALSE(cache->contains("rates"));
+    EXPECT_FALSE(cache->contains("rates:"));
 }
 
 TEST(SinaExchangeRateSourceParse, RateLinesOfEveryLength)
@@ -240,7 +240,7 @@ TEST_F(MarketCenterRepositoryTest, LimitPoolsAreKeyedByKindAndShanghaiDate)
     servers.main.serve("/getTopicZTPool", json(data("limit_pool.json")));
     const auto stats = repository.fetchLimitPool(" zt ");
     EXPECT_EQ(stats, (model::LimitPoolStats{57, "20240304"}));
-    EXPECT_TRUE(cache->contains("limitPool-ZT-20240304"));
+    EXPECT_TRUE(cache->contains("limit-pool:ZT-20240304"));
     const auto seen = requests("/getTopicZTPool");
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].target, "/getTopicZTPool?ut=5b1f0c68e2a94d7f3c60b8e1a25f97d4&dpt=wz.ztzt&Pageindex=0"
@@ -273,7 +273,7 @@ TEST_F(MarketCenterRepositoryTest, ALimitPoolFailureRepeatsTheSameRequest)
 
     servers.main.serve("/getTopicDTPool", json(data("data_null.json")));
     EXPECT_THROW(repository.fetchLimitPool("DT"), error::MarketDataError::ParseFailed);
-    EXPECT_FALSE(cache->contains("limitPool-DT-20240304"));
+    EXPECT_FALSE(cache->contains("limit-pool:DT-20240304"));
 }
 
 TEST_F(MarketCenterRepositoryTest, NorthBoundIsNeverCached)
@@ -297,7 +297,7 @@ TEST_F(MarketCenterRepositoryTest, BreadthSumsBothMarkets)
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].params.at("secids"), "1.000001,0.399001");
     EXPECT_EQ(seen[0].params.at("fields"), "f12,f14,f104,f105,f106");
-    EXPECT_TRUE(cache->contains("marketStats"));
+    EXPECT_TRUE(cache->contains("market-stats:"));
 }
 
 } // namespace

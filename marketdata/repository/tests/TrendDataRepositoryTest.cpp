@@ -154,7 +154,7 @@ TEST_F(TrendDataRepositoryTest, CachedSeriesAreUsedForTheirPeriodsAge)
 {
     source->answer(TrendPeriod::INTRADAY, {bar(kStart, 10.0)});
     repository.fetchTrend(" sh600000 ", TrendPeriod::INTRADAY);
-    EXPECT_TRUE(cache->contains("trend-intraday-1.600000"));
+    EXPECT_TRUE(cache->contains("trend:intraday-1.600000"));
     clock.now->fetch_add(59'000);
     repository.fetchTrend("1.600000", TrendPeriod::INTRADAY);
     EXPECT_EQ(source->calls(TrendPeriod::INTRADAY), 1);
@@ -174,7 +174,7 @@ TEST_F(TrendDataRepositoryTest, FailuresAndEmptySeriesAreNotCached)
         EXPECT_EQ(e.context(), "走势数据为空: 1.600000 intraday");
     }
     EXPECT_EQ(source->calls(TrendPeriod::INTRADAY), 2);
-    EXPECT_FALSE(cache->contains("trend-intraday-1.600000"));
+    EXPECT_FALSE(cache->contains("trend:intraday-1.600000"));
 }
 
 TEST_F(TrendDataRepositoryTest, ABlankSecidAsksNoSource)
@@ -218,7 +218,7 @@ TEST_F(TrendDataRepositoryTest, WeekBarsAreBuiltFromDayBarsWhenTheSourceHasNone)
     EXPECT_EQ(week.items[2].time, Instant::ofEpochMilli(kWednesdayClose + 13 * kDayMs));
     EXPECT_EQ(week.items[2].open, 21.5);
     // The day K line went through its own key and serves the next day K request.
-    EXPECT_TRUE(cache->contains("trend-dayK-1.600000"));
+    EXPECT_TRUE(cache->contains("trend:dayK-1.600000"));
     repository.fetchTrend("600000", TrendPeriod::DAY_K);
     EXPECT_EQ(source->calls(TrendPeriod::DAY_K), 1);
 }

@@ -36,11 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace lkx::marketdata::funddividend;
     MemoryStore store;
-    store.files["funddiv-005827.json"] = std::vector<std::uint8_t>(data, data + size);
+    store.files["funddiv/005827.json"] = std::vector<std::uint8_t>(data, data + size);
     FundDividendDiskCache disk(store, [] { return std::int64_t{1'700'000'000'000}; });
     const auto loaded = disk.load("005827");
     if (!loaded) {
-        if (store.exists("funddiv-005827.json"))
+        if (store.exists("funddiv/005827.json"))
             std::abort();
         return 0;
     }

@@ -70,11 +70,7 @@ std::int64_t TradingClock::exchangeEpochDay(std::int64_t epochMs)
 
 std::int32_t TradingClock::exchangeMinuteOfDay(std::int64_t epochMs)
 {
-    const std::int64_t local = epochMs + 8LL * 3'600'000;
-    std::int64_t ms = local % lkx::common::kMillisPerDay;
-    if (ms < 0)
-        ms += lkx::common::kMillisPerDay;
-    return static_cast<std::int32_t>(ms / 60'000);
+    return lkx::common::chinaMinuteOfDay(epochMs);
 }
 
 bool TradingClock::isTradingDay(std::int64_t epochMs) const

@@ -11,14 +11,22 @@ inline constexpr std::int64_t kMillisPerDay = 86'400'000;
 // The China market's calendar day of an instant: epoch ms shifted by the fixed UTC+8 offset,
 // floored. Everything in the core that turns an instant into a trading day goes through here,
 // so that an action between 00:00 and 07:59 Beijing time is not dated a day early.
+inline constexpr std::int64_t kChinaOffsetMillis = 8LL * 3'600'000;
+
 constexpr std::int64_t chinaEpochDay(std::int64_t epochMs)
 {
-    constexpr std::int64_t offset = 8LL * 3'600'000;
-    const std::int64_t shifted = epochMs + offset;
+    const std::int64_t shifted = epochMs + kChinaOffsetMillis;
     std::int64_t day = shifted / kMillisPerDay;
     if (shifted % kMillisPerDay < 0)
         --day;
     return day;
+}
+
+// The minute of the China market's day (0 to 1439) at which an instant falls.
+constexpr std::int32_t chinaMinuteOfDay(std::int64_t epochMs)
+{
+    const std::int64_t msOfDay = epochMs + kChinaOffsetMillis - chinaEpochDay(epochMs) * kMillisPerDay;
+    return static_cast<std::int32_t>(msOfDay / 60'000);
 }
 
 // Floor division of epoch ms by one day (the UTC day).

@@ -76,8 +76,7 @@ std::int64_t MarketCenterRepository::currentMaxAgeSeconds() const
         return maxAgeOverride_();
     const std::int64_t nowMs = now_();
     const std::int64_t day = common::chinaEpochDay(nowMs);
-    const std::int64_t msOfDay = nowMs + 8LL * 3'600'000 - day * common::kMillisPerDay;
-    const auto minute = static_cast<std::int32_t>(msOfDay / 60'000);
+    const std::int32_t minute = common::chinaMinuteOfDay(nowMs);
     const bool trading =
         time::TradingSessionClock::shared().isTradingAt(day, minute, time::TradingSessionClock::noOffDays);
     return config::MarketDataConfig::marketCenterTTL(trading);

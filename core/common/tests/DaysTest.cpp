@@ -12,18 +12,20 @@ TEST(Days, ChinaDayTurnsAtSixteenHundredUtc)
         std::int64_t ms;
         std::int64_t chinaDay;
         std::int64_t utcDay;
+        std::int32_t chinaMinute;
     } cases[] = {
-        {0, 0, 0},
-        {16LL * 3'600'000 - 1, 0, 0},
-        {16LL * 3'600'000, 1, 0},
-        {-1, 0, -1},
-        {-8LL * 3'600'000, 0, -1},
-        {-8LL * 3'600'000 - 1, -1, -1},
-        {1'734'393'600'000LL, 20074, 20074}, // 2024-12-17 00:00 UTC = 08:00 Beijing
+        {0, 0, 0, 480},
+        {16LL * 3'600'000 - 1, 0, 0, 1439},
+        {16LL * 3'600'000, 1, 0, 0},
+        {-1, 0, -1, 479},
+        {-8LL * 3'600'000, 0, -1, 0},
+        {-8LL * 3'600'000 - 1, -1, -1, 1439},
+        {1'734'393'600'000LL, 20074, 20074, 480}, // 2024-12-17 00:00 UTC = 08:00 Beijing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chinaEpochDay(c.ms), c.chinaDay) << c.ms;
         EXPECT_EQ(utcEpochDay(c.ms), c.utcDay) << c.ms;
+        EXPECT_EQ(chinaMinuteOfDay(c.ms), c.chinaMinute) << c.ms;
     }
 }
 

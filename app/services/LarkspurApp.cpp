@@ -17,6 +17,7 @@
 #include "app/services/StatusBarController.h"
 #include "app/services/TradingClock.h"
 #include "app/services/UpdatePromptStore.h"
+#include "app/services/ledger/LedgerRuntime.h"
 #include "app/viewmodels/DashboardPrivacy.h"
 
 #include <QApplication>
@@ -68,6 +69,9 @@ LarkspurApp::~LarkspurApp()
     delete panelWindow_;
     delete quitWindow_;
     engine_.reset();
+    // The shared calendar outlives this app object and its holiday data.
+    larkspur::services::sharedTradingCalendar().setOffDayPredicate(
+        lkx::marketdata::time::TradingSessionClock::noOffDays);
 }
 
 void LarkspurApp::start()
@@ -94,6 +98,9 @@ void LarkspurApp::start()
     HolidayCalendar* holidays = holidays_.get();
     clock_ =
         std::make_unique<TradingClock>([holidays](std::int64_t day) { return holidays->isOffDay(day); }, *preferences_);
+    // The ledger's trading days follow the same holiday data as the clock.
+    larkspur::services::sharedTradingCalendar().setOffDayPredicate(
+        [holidays](std::int64_t day) { return holidays->isOffDay(day); });
 
     quit_ = std::make_unique<AppQuitCoordinator>(*events_);
     updates_ = std::make_unique<UpdatePromptStore>();

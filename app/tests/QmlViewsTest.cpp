@@ -1,10 +1,13 @@
 #include "app/services/AppQuitCoordinator.h"
+#include "app/services/HolidayCalendar.h"
 #include "app/services/LarkspurApp.h"
 #include "app/services/Preferences.h"
 #include "app/services/ShortcutCoordinator.h"
 #include "app/services/StartupMaintenance.h"
 #include "app/services/UpdatePromptStore.h"
+#include "app/services/ledger/LedgerRuntime.h"
 #include "app/tests/TestSupport.h"
+#include "core/common/Days.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -187,4 +190,15 @@ TEST_F(QmlViewsTest, TheUpdateSheetFollowsThePromptStore)
     ASSERT_TRUE(processEventsUntil([&] { return !app->updates().hasPendingUpdate(); }));
     app->updates().setPendingUpdate(UpdateInfo{"2.0.0", "https://example.invalid", std::nullopt});
     EXPECT_TRUE(dialog->property("visible").toBool());
+}
+
+TEST_F(QmlViewsTest, TheLedgerCalendarFollowsTheHolidayDataWhileTheAppRuns)
+{
+    // 2024-02-12 is a Monday the exchanges were closed for the Spring Festival.
+    const std::int64_t day = lkx::common::daysFromCivil(2024, 2, 12);
+    app->preferences().setTextListMap(HolidayCalendar::kOffDaysKey, {{"2024", {"2024-02-12"}}});
+    EXPECT_FALSE(larkspur::services::sharedTradingCalendar().isTradingDay(day));
+    EXPECT_TRUE(larkspur::services::sharedTradingCalendar().isTradingDay(day + 1));
+    app.reset();
+    EXPECT_TRUE(larkspur::services::sharedTradingCalendar().isTradingDay(day));
 }

@@ -39,31 +39,41 @@ std::optional<std::string> uuidText(const std::optional<std::string>& text)
     return lkx::common::isUuid(lower) ? std::optional(lower) : std::nullopt;
 }
 
-// The later sells of the cycle re-derived after a fact was confirmed among them: a back-dated
-// fact changes the batches and the average cost every later sell drew on, and their stored FIFO
-// slices and profits must stay those a fresh replay gives. Returns the sells that changed.
-std::vector<ledger::FundTransaction> rederivedLaterSells(const ledger::FundPositionCycle& cycle,
-                                                         std::vector<ledger::FundTransaction> live,
-                                                         const ledger::FundTransaction& confirmed, std::int64_t nowMs)
+// A confirmed sale's FIFO slices and profit drawn only from what precedes it in cost order, and
+// the cycle's later sales re-derived after it: a back-dated fact changes the batches and the
+// average cost every later sale drew on, and their stored slices and profits must stay those a
+// fresh replay gives. `live` holds the cycle's live facts with the confirmed one among them.
+struct RederivedFacts {
+    ledger::FundTransaction confirmed;
+    std::vector<ledger::FundTransaction> laterSells;
+};
+
+RederivedFacts rederivedFrom(const ledger::FundPositionCycle& cycle, std::vector<ledger::FundTransaction> live,
+                             const ledger::FundTransaction& confirmed, std::int64_t nowMs)
 {
     std::ranges::stable_sort(live, ledger::LedgerEventOrder::costOrderBefore);
+    RederivedFacts out{confirmed, {}};
     std::vector<ledger::FundTransaction> prefix;
-    std::vector<ledger::FundTransaction> changed;
     bool after = false;
     for (const auto& t : live) {
+        if (t.id == confirmed.id) {
+            out.confirmed = ledger::LedgerSellFactsEnricher::enrich(confirmed, cycle, prefix);
+            prefix.push_back(out.confirmed);
+            after = true;
+            continue;
+        }
         if (after && t.type == ledger::LedgerTransactionType::SELL) {
             auto rederived = ledger::LedgerSellFactsEnricher::enrich(t, cycle, prefix);
             if (!(rederived == t)) {
                 rederived.updatedAt = nowMs;
-                changed.push_back(rederived);
+                out.laterSells.push_back(rederived);
             }
             prefix.push_back(std::move(rederived));
             continue;
         }
-        after = after || t.id == confirmed.id;
         prefix.push_back(t);
     }
-    return changed;
+    return out;
 }
 
 } // namespace
@@ -264,7 +274,13 @@ void FundLedgerService::confirmDraftInternal(const ConfirmationRequest& request,
         const auto plan = ledger::LedgerCommandPlanner::confirmDraft(
             StoredLedgerConversion::coreDraft(*draft), coreFact, cores, coreFacts, firstBuyFundId, now,
             period ? ledger::HoldingPricingVenue::OTC : ledger::HoldingPricingVenue::UNKNOWN);
-        auto stored = StoredLedgerConversion::storedTransaction(plan.transaction);
+        std::vector<ledger::FundTransaction> live;
+        for (const auto& t : coreFacts)
+            if (t.positionCycleId == plan.cycle.id && !t.isDeleted())
+                live.push_back(t);
+        live.push_back(plan.transaction);
+        const auto rederived = rederivedFrom(plan.cycle, std::move(live), plan.transaction, now);
+        auto stored = StoredLedgerConversion::storedTransaction(rederived.confirmed);
 
         models::FundPositionCycle cycle;
         models::Fund fund;
@@ -330,12 +346,7 @@ void FundLedgerService::confirmDraftInternal(const ConfirmationRequest& request,
         draft->updatedAt = plan.draft.updatedAt;
 
         LedgerChange change{.cycles = {cycle}, .transactions = {stored}, .drafts = {*draft}};
-        std::vector<ledger::FundTransaction> live;
-        for (const auto& t : coreFacts)
-            if (t.positionCycleId == plan.cycle.id && !t.isDeleted())
-                live.push_back(t);
-        live.push_back(plan.transaction);
-        for (const auto& sell : rederivedLaterSells(plan.cycle, std::move(live), plan.transaction, now))
+        for (const auto& sell : rederived.laterSells)
             change.transactions.push_back(StoredLedgerConversion::storedTransaction(sell));
         if (period && request.actualOrderDate)
             change.riPeriods.push_back(

@@ -63,7 +63,7 @@ class LedgerStoreAdapter {
 
     std::vector<models::FundTransaction> transactionsOfCycle(const std::string& cycleId) const;
     // The rows of one fund in one account, and the rows of one operation: what a single command
-    // reads instead of the whole ledger (indexed, except drafts by operation).
+    // reads instead of the whole ledger (all indexed).
     std::vector<models::FundPositionCycle> cyclesOfFund(const std::string& walletId, const std::string& fundCode) const;
     std::vector<models::FundTransactionDraft> draftsOfFund(const std::string& walletId,
                                                            const std::string& fundCode) const;

@@ -289,6 +289,38 @@ TEST_F(FundLedgerCommands, HongKongAndNonStandardEntriesCheckTheirDays)
               kMonday + 10);
 }
 
+TEST_F(FundLedgerCommands, AHongKongPlanDraftWaitsForTheActualPricingDayThenConfirmsWithIt)
+{
+    const auto draft = service().submitDraft(draftRow("BUY", kMonday, 500));
+    auto period = models::testing::period(52, 60, 3);
+    period.draftId = draft.id;
+    period.transactionId.reset();
+    models::RegularInvestmentRows(context()).stagePeriod(period);
+    context().save();
+
+    EXPECT_EQ(failure([&] {
+                  service().confirmHkRiDraft(draft.id, kMonday, std::nullopt, kMonday + 2, kMonday + 4, builder(1.0));
+              }).second,
+              "实际下单日对应的定价日已变为 19004，参考净值已重置，请等待新净值后重新确认");
+    auto waiting = *adapter().draft(draft.id);
+    EXPECT_EQ(waiting.statusRaw, "PENDING_NAV");
+    EXPECT_EQ(waiting.navDate, kMonday + 2);
+    EXPECT_EQ(waiting.confirmationDate, kMonday + 4);
+    EXPECT_EQ(waiting.before1500, true);
+    EXPECT_EQ(models::RegularInvestmentRows(context()).periodByDraftId(draft.id)->expectedNavDate, kMonday + 2);
+
+    // No schedule check: the actual days stand even where the calendar would say otherwise.
+    service().confirmHkRiDraft(draft.id, kMonday, std::nullopt, kMonday + 2, kMonday + 4, builder(1.0));
+    reopen();
+    const auto fact = adapter().transactionsOfCycle(cyclesOf(uuid(1), "000001").at(0).id).at(0);
+    EXPECT_EQ(fact.orderDate, kMonday);
+    EXPECT_EQ(fact.navDate, kMonday + 2);
+    EXPECT_EQ(fact.confirmationDate, kMonday + 4);
+    const auto confirmed = *models::RegularInvestmentRows(context()).periodByDraftId(draft.id);
+    EXPECT_EQ(confirmed.statusRaw, "CONFIRMED");
+    EXPECT_EQ(confirmed.actualBefore1500, true);
+}
+
 TEST_F(FundLedgerCommands, CancellationAndReplayMarksStoreTheCoreStatus)
 {
     const auto draft = service().submitDraft(draftRow("BUY", kMonday, 500));

@@ -175,6 +175,66 @@ TEST_F(FundLedgerHoldings, CorrectingTheClearingSaleReopensTheHolding)
               "交易不存在：" + original.id);
 }
 
+TEST_F(FundLedgerHoldings, CorrectingABuySoThatALaterSaleTakesEverythingClearsTheHolding)
+{
+    trade("BUY", kMonday, 1000, 1.0);
+    trade("BUY", kMonday + 1, 500, 1.0);
+    trade("SELL", kMonday + 3, 1300, 1.1);
+    const auto cycle = cyclesOf(uuid(1), "000001")[0];
+    const auto secondBuy = adapter().transactionsOfCycle(cycle.id)[1];
+    auto replacement = secondBuy;
+    replacement.id = lkx::common::randomUuidV4();
+    replacement.supersedesTransactionId = secondBuy.id;
+    replacement.shares = 300;
+    replacement.grossAmount = 300;
+    service().replaceTransaction(secondBuy.id, replacement);
+    reopen();
+    const auto closed = *adapter().cycle(cycle.id);
+    EXPECT_TRUE(closed.closedAt);
+    EXPECT_EQ(closed.closeReasonRaw, "CLEARED");
+    EXPECT_FALSE(fundOf(closed));
+    EXPECT_EQ(context().fetch<models::WatchedFund>().size(), 1U);
+    // The sale was re-derived against the corrected batches.
+    const auto sale = adapter().transactionsOfCycle(cycle.id)[2];
+    EXPECT_EQ(sale.typeRaw, "SELL");
+    EXPECT_EQ(sale.realizedProfit, 130);
+}
+
+TEST_F(FundLedgerHoldings, AnEmptyMigratedCycleGoesWithItsHolding)
+{
+    struct Case {
+        double openingShares;
+        std::optional<std::string> denial;
+    };
+    const Case cases[] = {{0.0, std::nullopt}, {0.5, "基金已存在账本记录，不能直接删除，请记录减仓并确认"}};
+    int n = 40;
+    for (const auto& c : cases) {
+        auto fund = models::testing::fund(++n, 1);
+        fund.shares = 0;
+        fund.code = "00" + std::to_string(n) + "00";
+        models::FundPositionCycle cycle{.id = uuid(++n),
+                                        .walletId = uuid(1),
+                                        .fundCode = fund.code,
+                                        .fundId = fund.id,
+                                        .openingTypeRaw = "MIGRATED",
+                                        .openingShares = c.openingShares,
+                                        .openedAt = 1,
+                                        .closedAt = 2,
+                                        .historyCompletenessRaw = "PARTIAL"};
+        context().upsert(fund);
+        context().upsert(cycle);
+        context().save();
+        const auto denial = service().emptyHoldingDeletionDenial(fund.id);
+        EXPECT_EQ(denial ? std::optional(denial->message()) : std::nullopt, c.denial) << c.openingShares;
+        if (c.denial)
+            continue;
+        service().deleteEmptyUntrackedFund(fund.id);
+        reopen();
+        EXPECT_FALSE(adapter().cycle(cycle.id));
+        EXPECT_FALSE(fundOf(cycle));
+    }
+}
+
 TEST_F(FundLedgerHoldings, DeletionChecksOfHoldingsAndAccounts)
 {
     // An empty holding without cycles and drafts goes; one with a waiting draft of its code stays.

@@ -1,5 +1,6 @@
 // Transaction replacement and the deletion checks of holdings and accounts.
 #include "app/models/StoreContext.h"
+#include "app/models/StoreErrors.h"
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerService.h"
 #include "core/common/Enum.h"
@@ -185,9 +186,13 @@ void FundLedgerService::deleteEmptyUntrackedFund(const std::string& fundId)
     if (auto denial = emptyHoldingDeletionDenial(fundId))
         throw *denial;
     guarded([&] {
-        for (const auto& c : cycles)
-            context_.remove(c);
-        context_.remove(*fund);
+        try {
+            for (const auto& c : cycles)
+                context_.remove(c);
+            context_.remove(*fund);
+        } catch (const models::StoreSaveError& e) {
+            throw FundLedgerError("LEDGER_SAVE_FAILED", e.what());
+        }
         saveDirect();
     });
 }

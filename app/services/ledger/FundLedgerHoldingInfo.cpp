@@ -1,6 +1,7 @@
 // Holding information (account, memo, start date), account moves, opening information and
 // calibration.
 #include "app/models/StoreContext.h"
+#include "app/models/StoreErrors.h"
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerService.h"
 #include "core/common/Days.h"
@@ -99,8 +100,12 @@ void FundLedgerService::updateHoldingInfo(const std::string& fundId, const std::
     fund->memo = memo && !ledger::LedgerWhitespace::isBlank(*memo) ? memo : std::nullopt;
     fund->updatedAt = nowMs();
     guarded([&] {
-        context_.upsert(*cycle);
-        context_.upsert(*fund);
+        try {
+            context_.upsert(*cycle);
+            context_.upsert(*fund);
+        } catch (const models::StoreSaveError& e) {
+            throw FundLedgerError("LEDGER_SAVE_FAILED", e.what());
+        }
         saveDirect();
     });
 

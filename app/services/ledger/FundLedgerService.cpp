@@ -62,6 +62,7 @@ void FundLedgerService::saveDirect()
     try {
         context_.save();
     } catch (const models::StoreSaveError& e) {
+        // The context rolls itself back on a failed save; this makes sure of it.
         if (context_.hasChanges())
             context_.rollback();
         throw FundLedgerError("LEDGER_SAVE_FAILED", e.what());

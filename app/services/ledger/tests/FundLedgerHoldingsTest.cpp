@@ -138,6 +138,23 @@ TEST_F(FundLedgerHoldings, CalibrationNeedsTheOpenCycleAndNoWaitingDraft)
     EXPECT_EQ(rows(), before);
 }
 
+TEST_F(FundLedgerHoldings, ACommitRefusedAfterTheHoldingWasStagedLeavesNothingBehind)
+{
+    trade("BUY", kMonday, 1000, 1.0);
+    auto cycle = cyclesOf(uuid(1), "000001")[0];
+    // A venue text the commit refuses to write back (it names no entry in this case).
+    cycle.pricingVenueRaw = "otc";
+    context().upsert(cycle);
+    context().save();
+    const auto before = rows();
+    const auto refused = failure([&] { service().calibratePosition(cycle.id, 500, 2.0); });
+    EXPECT_EQ(refused.first, "other");
+    EXPECT_NE(refused.second.find("账本校验失败："), std::string::npos);
+    EXPECT_FALSE(context().hasChanges());
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(fundOf(cycle)->shares, 1000);
+}
+
 TEST_F(FundLedgerHoldings, CorrectingTheClearingSaleReopensTheHolding)
 {
     trade("BUY", kMonday, 1000, 1.0);

@@ -234,6 +234,8 @@ CREATE TABLE FundTransactionDraft (
 ) STRICT;
 CREATE INDEX FundTransactionDraft_statusDeleted ON FundTransactionDraft(statusRaw, deletedAt);
 CREATE INDEX FundTransactionDraft_walletFund ON FundTransactionDraft(walletId, fundCode);
+-- A submission finds an earlier draft of the same operation.
+CREATE INDEX FundTransactionDraft_operationId ON FundTransactionDraft(operationId);
 -- The frozen-ledger read: live drafts, and drafts whose replay is still pending or failed.
 CREATE INDEX FundTransactionDraft_liveNavDate ON FundTransactionDraft(navDate) WHERE deletedAt IS NULL;
 CREATE INDEX FundTransactionDraft_replayStatus ON FundTransactionDraft(replayStatusRaw);

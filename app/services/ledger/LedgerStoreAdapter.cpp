@@ -82,6 +82,32 @@ std::vector<models::FundTransaction> LedgerStoreAdapter::transactionsOfCycle(con
     return ofCycle<models::FundTransaction>(context_, cycleId);
 }
 
+std::vector<models::FundPositionCycle> LedgerStoreAdapter::cyclesOfFund(const std::string& walletId,
+                                                                        const std::string& fundCode) const
+{
+    return context_.fetch<models::FundPositionCycle>(
+        {.where = "walletId = ? AND fundCode = ?", .params = {walletId, fundCode}, .orderBy = "rowid"});
+}
+
+std::vector<models::FundTransactionDraft> LedgerStoreAdapter::draftsOfFund(const std::string& walletId,
+                                                                           const std::string& fundCode) const
+{
+    return context_.fetch<models::FundTransactionDraft>(
+        {.where = "walletId = ? AND fundCode = ?", .params = {walletId, fundCode}, .orderBy = "rowid"});
+}
+
+std::vector<models::FundTransactionDraft> LedgerStoreAdapter::draftsWithOperation(const std::string& operationId) const
+{
+    return context_.fetch<models::FundTransactionDraft>(
+        {.where = "operationId = ?", .params = {operationId}, .orderBy = "rowid"});
+}
+
+std::vector<models::FundTransaction> LedgerStoreAdapter::transactionsWithOperation(const std::string& operationId) const
+{
+    return context_.fetch<models::FundTransaction>(
+        {.where = "operationId = ?", .params = {operationId}, .orderBy = "rowid"});
+}
+
 std::vector<models::StockTransactionDO> LedgerStoreAdapter::stockTransactionsOfCycle(const std::string& cycleId) const
 {
     return ofCycle<models::StockTransactionDO>(context_, cycleId);

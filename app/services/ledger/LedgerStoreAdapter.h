@@ -62,6 +62,13 @@ class LedgerStoreAdapter {
     std::vector<models::StockTransactionDO> stockTransactions() const;
 
     std::vector<models::FundTransaction> transactionsOfCycle(const std::string& cycleId) const;
+    // The rows of one fund in one account, and the rows of one operation: what a single command
+    // reads instead of the whole ledger (all indexed).
+    std::vector<models::FundPositionCycle> cyclesOfFund(const std::string& walletId, const std::string& fundCode) const;
+    std::vector<models::FundTransactionDraft> draftsOfFund(const std::string& walletId,
+                                                           const std::string& fundCode) const;
+    std::vector<models::FundTransactionDraft> draftsWithOperation(const std::string& operationId) const;
+    std::vector<models::FundTransaction> transactionsWithOperation(const std::string& operationId) const;
     std::vector<models::StockTransactionDO> stockTransactionsOfCycle(const std::string& cycleId) const;
 
     // By primary key, soft-deleted rows included.

@@ -1,0 +1,54 @@
+#include "app/services/ledger/RiPeriodTransitions.h"
+
+#include "core/common/DoubleText.h"
+
+namespace larkspur::services {
+
+RiCommandError RiCommandError::cancelReasonRequired()
+{
+    return {kCancelReasonRequired, "取消定投期必须选择原因", std::nullopt};
+}
+
+RiCommandError RiCommandError::refreshRequired(std::int64_t expectedNavDate)
+{
+    return {kNavRefreshRequired,
+            "实际下单日对应的定价日已变为 " + lkx::common::formatInt(expectedNavDate) +
+                "，参考净值已重置，请等待新净值后重新确认",
+            expectedNavDate};
+}
+
+models::RegularInvestmentPeriodDO RiPeriodTransitions::cancel(models::RegularInvestmentPeriodDO period,
+                                                              const std::string& reasonRaw, std::int64_t updatedAt)
+{
+    period.statusRaw = "CANCELLED";
+    period.cancelReasonRaw = reasonRaw;
+    period.updatedAt = updatedAt;
+    return period;
+}
+
+models::RegularInvestmentPeriodDO RiPeriodTransitions::confirm(models::RegularInvestmentPeriodDO period,
+                                                               const std::string& transactionId,
+                                                               std::int64_t actualOrderDate, bool actualBefore1500,
+                                                               std::int64_t updatedAt)
+{
+    period.statusRaw = "CONFIRMED";
+    period.transactionId = transactionId;
+    period.actualOrderDate = actualOrderDate;
+    period.actualBefore1500 = actualBefore1500;
+    period.updatedAt = updatedAt;
+    return period;
+}
+
+models::RegularInvestmentPeriodDO RiPeriodTransitions::rewaitNav(models::RegularInvestmentPeriodDO period,
+                                                                 std::int64_t actualOrderDate, bool actualBefore1500,
+                                                                 std::int64_t expectedNavDate, std::int64_t updatedAt)
+{
+    period.statusRaw = "WAITING_NAV";
+    period.actualOrderDate = actualOrderDate;
+    period.actualBefore1500 = actualBefore1500;
+    period.expectedNavDate = expectedNavDate;
+    period.updatedAt = updatedAt;
+    return period;
+}
+
+} // namespace larkspur::services

@@ -194,10 +194,11 @@ TEST(HoldingSummary, AccountDayFigure)
         EXPECT_EQ(recent.periodLabel, "最近交易日");
         EXPECT_FALSE(recent.isToday);
         EXPECT_EQ(recent.profit, c.profit);
-        if (c.rate)
+        if (c.rate) {
             EXPECT_NEAR(recent.returnRate.value_or(-1), *c.rate, 1e-12);
-        else
+        } else {
             EXPECT_EQ(recent.returnRate, std::nullopt);
+        }
     }
     EXPECT_EQ(s.accountDailyPerformance(sunday).periodLabel, "最近交易日");
 }

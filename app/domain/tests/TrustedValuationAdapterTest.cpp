@@ -108,8 +108,11 @@ TEST(TrustedValuationAdapter, FundPricedFromABatchFetchedOverLoopback)
     const auto account = s.valuation(kWalletA);
     ASSERT_TRUE(account);
     EXPECT_DOUBLE_EQ(account->investmentAssets, 1234.5 + 100.0);
-    ASSERT_EQ(account->contributionRows.size() + account->referenceRows.size() + account->excludedRows.size(), 1u);
-    const auto& row = account->contributionRows.empty() ? account->excludedRows.at(0) : account->contributionRows[0];
+    // Today's NAV is published: a confirmed figure that contributes.
+    EXPECT_EQ(account->state, MacTrustedValuationState::complete);
+    ASSERT_EQ(account->contributionRows.size(), 1u);
+    const auto& row = account->contributionRows[0];
+    EXPECT_EQ(row.source, MacTrustedValuationSource::confirmed);
     EXPECT_EQ(row.holdingId, "f00d0000-0000-4000-8000-000000000001");
     EXPECT_EQ(row.holdingKind, MacTrustedValuationHoldingKind::fund);
     EXPECT_EQ(s.allocation.state, MacAssetAllocationState::unavailable);

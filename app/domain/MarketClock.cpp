@@ -1,0 +1,36 @@
+#include "app/domain/MarketClock.h"
+
+#include "app/domain/DailyPerformanceDomain.h"
+#include "app/services/ledger/LedgerRuntime.h"
+
+#include <chrono>
+
+namespace larkspur::domain {
+
+namespace {
+
+// The shared calendar lives for the whole process; the pointer only borrows it.
+std::shared_ptr<const lkx::ledger::stock::TradingCalendar> sharedCalendar()
+{
+    return {std::shared_ptr<void>{}, &services::sharedTradingCalendar()};
+}
+
+} // namespace
+
+bool MarketClock::isTradingToday() const
+{
+    return isTradingDay(DailyPerformanceDomain::epochDay(nowMs()));
+}
+
+const MarketClock& MarketClock::system()
+{
+    static const MarketClock clock{[] {
+                                       return std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                  std::chrono::system_clock::now().time_since_epoch())
+                                           .count();
+                                   },
+                                   sharedCalendar()};
+    return clock;
+}
+
+} // namespace larkspur::domain

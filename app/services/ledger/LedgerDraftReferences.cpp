@@ -62,10 +62,11 @@ LedgerFrozenState LedgerStoreAdapter::frozenState(std::int64_t nowEpochDay) cons
     for (const auto& c : context_.fetch<models::FundPositionCycle>(
              {.where = "closedAt IS NULL AND deletedAt IS NULL", .orderBy = "rowid"}))
         activeCodes[lower(c.walletId)].insert(c.fundCode);
-    for (const auto& [walletId, codes] : activeCodes) {
+    for (const auto& entry : activeCodes) {
+        const std::string& walletId = entry.first;
         auto& coverage = state.confirmedCoverage[walletId];
-        coverage.total = static_cast<std::int64_t>(codes.size());
-        coverage.confirmed = std::ranges::count_if(codes, [&](const std::string& code) {
+        coverage.total = static_cast<std::int64_t>(entry.second.size());
+        coverage.confirmed = std::ranges::count_if(entry.second, [&](const std::string& code) {
             return !state.frozenPositionKeys.contains(LedgerFrozenState::positionKey(walletId, code));
         });
     }

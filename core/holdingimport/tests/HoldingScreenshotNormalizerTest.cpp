@@ -4,6 +4,13 @@
 
 using namespace lkx::holdingimport;
 
+namespace lkx::holdingimport {
+void PrintTo(const ExtractedValue& v, std::ostream* os)
+{
+    *os << (v.value ? *v.value : "<none>") << (v.corrected ? " (corrected)" : "");
+}
+} // namespace lkx::holdingimport
+
 TEST(HoldingScreenshotNormalizer, TextFoldsFullWidthFormsAndSpaces)
 {
     struct Case {
@@ -73,7 +80,7 @@ TEST(HoldingScreenshotNormalizer, AssetCodeRepairsLookAlikeLetters)
 TEST(HoldingScreenshotNormalizer, DecimalReadsTheFirstStandaloneNumber)
 {
     struct Case {
-        const char* raw;
+        std::string raw;
         ExtractedValue expected;
     };
     const Case cases[] = {
@@ -92,7 +99,7 @@ TEST(HoldingScreenshotNormalizer, DecimalReadsTheFirstStandaloneNumber)
         // Backtracking stops a number short of a look-alike letter rather than at a point.
         {"12O.5.", {"12", false}},
         // Too long for a double.
-        {std::string(400, '9').c_str(), {}},
+        {std::string(400, '9'), {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoldingScreenshotNormalizer::decimal(c.raw), c.expected) << c.raw;

@@ -1,5 +1,6 @@
 #include "app/models/StoreContext.h"
 
+#include "app/models/ObservationRegistrar.h"
 #include "app/models/RowColumns.h"
 #include "app/models/StoreErrors.h"
 #include "app/models/StoreLog.h"
@@ -261,7 +262,64 @@ void StoreContext::rollback()
         } catch (const SqliteError& e) {
             storeLogLine(std::string("撤销未保存的更改失败：") + e.what());
         }
+        // Pending values a view may have read are gone.
+        if (registrar_)
+            registrar_->changedAll();
     }
+}
+
+template <class R> std::optional<R> StoreContext::observedBefore(const R& row)
+{
+    if (!registrar_)
+        return std::nullopt;
+    const std::string key = rowKeyText(row);
+    if (!registrar_->observesRow(tableName<R>(), key))
+        return std::nullopt;
+    constexpr std::string_view where = KeylessRow<R> ? "storeId = ?" : "id = ?";
+    SqlValue param = key;
+    if constexpr (KeylessRow<R>)
+        param = row.storeId;
+    try {
+        return fetchOne<R>({.where = where, .params = {param}});
+    } catch (const std::exception&) {
+        // A stored row that cannot be read back: every property counts as changed.
+        registrar_->changedRow(tableName<R>(), key);
+        return std::nullopt;
+    }
+}
+
+template <class R> void StoreContext::reportChanges(const std::optional<R>& before, const R& after)
+{
+    if (!before || !registrar_)
+        return;
+    const std::string key = rowKeyText(after);
+    std::vector<std::string_view> changed;
+    std::apply(
+        [&](const auto&... f) {
+            ((lkx::common::valueEquals((*before).*(f.member), after.*(f.member)) ? void() : changed.push_back(f.name)),
+             ...);
+        },
+        R::fields());
+    for (const auto name : changed)
+        registrar_->changed({std::string(tableName<R>()), key, std::string(name)});
+}
+
+// A removed row, or every row of the class when `rowKey` is null, and the classes the four
+// relationships cascade to.
+template <class R> void StoreContext::reportRemoval(const std::string* rowKey)
+{
+    if (!registrar_)
+        return;
+    if (rowKey)
+        registrar_->changedRow(tableName<R>(), *rowKey);
+    else
+        registrar_->changedClass(tableName<R>());
+    if constexpr (std::is_same_v<R, Wallet>) {
+        registrar_->changedClass(tableName<Fund>());
+        registrar_->changedClass(tableName<Stock>());
+    }
+    if constexpr (std::is_same_v<R, Wallet> || std::is_same_v<R, Fund> || std::is_same_v<R, Stock>)
+        registrar_->changedClass(tableName<Alert>());
 }
 
 template <class R> void StoreContext::insert(R& row)
@@ -296,6 +354,7 @@ template <class R> void StoreContext::upsert(const R& row)
     }
     const std::string sql = "INSERT INTO " + std::string(tableName<R>()) + " (" + fieldList(names) + ") VALUES (" +
                             placeholders(names.size()) + ") ON CONFLICT(id) DO UPDATE SET " + sets;
+    const auto before = observedBefore(row);
     try {
         beginWrite();
         auto& stmt = statement(sql);
@@ -305,6 +364,7 @@ template <class R> void StoreContext::upsert(const R& row)
     } catch (const SqliteError& e) {
         failWrite(e);
     }
+    reportChanges(before, row);
 }
 
 template <class R> void StoreContext::update(const R& row)
@@ -317,6 +377,7 @@ template <class R> void StoreContext::update(const R& row)
     }
     const std::string sql =
         "UPDATE " + std::string(tableName<R>()) + " SET " + sets + " WHERE " + std::string(keyColumn<R>()) + " = ?";
+    const auto before = observedBefore(row);
     try {
         beginWrite();
         auto& stmt = statement(sql);
@@ -334,6 +395,7 @@ template <class R> void StoreContext::update(const R& row)
     } catch (const StoreSaveError& e) {
         failWrite(e);
     }
+    reportChanges(before, row);
 }
 
 template <class R> void StoreContext::remove(const R& row)
@@ -352,6 +414,10 @@ template <class R> void StoreContext::remove(const R& row)
     } catch (const SqliteError& e) {
         failWrite(e);
     }
+    if (registrar_) {
+        const std::string key = rowKeyText(row);
+        reportRemoval<R>(&key);
+    }
 }
 
 template <class R> std::int64_t StoreContext::removeWhere(const RowQuery& query)
@@ -365,10 +431,13 @@ template <class R> std::int64_t StoreContext::removeWhere(const RowQuery& query)
         StatementUse use(stmt);
         bindParams(stmt, query.params);
         stmt.run();
-        return db_.changes();
     } catch (const SqliteError& e) {
         failWrite(e);
     }
+    const std::int64_t removed = db_.changes();
+    if (removed > 0)
+        reportRemoval<R>(nullptr);
+    return removed;
 }
 
 namespace {

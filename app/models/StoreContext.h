@@ -15,6 +15,8 @@
 
 namespace larkspur::models {
 
+class ObservationRegistrar;
+
 using SqlValue = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
 
 // A read of one stored class. `where` and `orderBy` are fixed SQL written in this code base,
@@ -81,15 +83,25 @@ class StoreContext : public RowReader {
 
     bool hasChanges() const;
     void save();
+    // Discards every pending write; an observing registrar is told that anything may have changed.
     void rollback();
+
+    // Reports each write's changed properties to the registrar (nullptr: none); it must outlive
+    // the context or be unset first.
+    void setObservationRegistrar(ObservationRegistrar* registrar) { registrar_ = registrar; }
 
     const std::filesystem::path& file() const { return file_; }
 
   private:
     void beginWrite();
     [[noreturn]] void failWrite(const std::exception& cause);
+    // The stored row an update is about to replace, only while someone observes it.
+    template <class R> std::optional<R> observedBefore(const R& row);
+    template <class R> void reportChanges(const std::optional<R>& before, const R& after);
+    template <class R> void reportRemoval(const std::string* rowKey);
 
     std::filesystem::path file_;
+    ObservationRegistrar* registrar_ = nullptr;
 };
 
 // A read-only connection for worker threads (backfill, reports): sees what was last saved, never

@@ -1,5 +1,9 @@
 #include "core/holdingimport/HoldingScreenshotNormalizer.h"
 
+#include "core/common/DoubleText.h"
+#include "core/common/Text.h"
+#include "marketdata/infrastructure/Regex.h"
+
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -84,6 +88,28 @@ std::string toUtf8(const icu::UnicodeString& u)
     return out;
 }
 
+using marketdata::infrastructure::Regex;
+
+// Recognisers read 0 as O and 1 as I or l; nothing else is repaired.
+std::string withDigitsForLetters(std::string_view matched)
+{
+    std::string out(matched);
+    for (char& c : out) {
+        if (c == 'O' || c == 'o')
+            c = '0';
+        else if (c == 'I' || c == 'i' || c == 'L' || c == 'l')
+            c = '1';
+    }
+    return out;
+}
+
+ExtractedValue corrected(std::string_view matched)
+{
+    std::string value = withDigitsForLetters(matched);
+    const bool changed = value != matched;
+    return {std::move(value), changed};
+}
+
 } // namespace
 
 std::string HoldingScreenshotNormalizer::text(std::string_view raw)
@@ -102,6 +128,54 @@ std::string HoldingScreenshotNormalizer::identityName(std::string_view raw)
             out.append(c);
     }
     return toUtf8(out);
+}
+
+} // namespace lkx::holdingimport
+
+namespace lkx::holdingimport {
+
+ExtractedValue HoldingScreenshotNormalizer::assetCode(std::string_view raw)
+{
+    static const Regex code(R"((?<!\d)([0-9OIl]{6})(?!\d))", {.caseless = true});
+    const std::string subject = common::replaceAll(text(raw), " ", "");
+    const auto match = code.search(subject);
+    if (!match)
+        return {};
+    return corrected((*match)[1]);
+}
+
+ExtractedValue HoldingScreenshotNormalizer::decimal(std::string_view raw)
+{
+    static const Regex number(R"((?<![0-9.])([+-]?[0-9OIl]+(?:\.[0-9OIl]+)?)(?![0-9.]))", {.caseless = true});
+    const std::string subject = common::replaceAll(text(raw), ",", "");
+    if (subject.find('%') != std::string::npos)
+        return {};
+    const auto match = number.search(subject);
+    if (!match)
+        return {};
+    ExtractedValue out = corrected((*match)[1]);
+    // A run of digits too long for a double is no number.
+    if (!common::parseDouble(*out.value))
+        return {};
+    if (out.value->front() == '+')
+        out.value->erase(0, 1);
+    return out;
+}
+
+std::string HoldingImportProfiles::identify(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            joined += ' ';
+        joined += texts[i];
+    }
+    const auto has = [&](std::string_view marker) { return joined.find(marker) != std::string::npos; };
+    if (has("天天基金") || has("东方财富"))
+        return std::string(EASTMONEY);
+    if (has("京东金融") || has("京东财富"))
+        return std::string(JD_FINANCE);
+    return std::string(GENERIC);
 }
 
 } // namespace lkx::holdingimport

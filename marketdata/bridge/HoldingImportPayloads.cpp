@@ -1,5 +1,6 @@
 #include "marketdata/bridge/HoldingImportPayloads.h"
 
+#include "core/holdingimport/HoldingScreenshotParser.h"
 #include "marketdata/bridge/PayloadConversion.h"
 
 namespace lkx::marketdata::bridge {
@@ -17,6 +18,17 @@ HoldingImportDraftPayload toPayload(const holdingimport::HoldingImportDraft& d)
             .unitCostConfidence = entryName(d.unitCost.confidence),
             .profile = d.profile,
             .canReview = d.canReview()};
+}
+
+HoldingImportDraftPayload parseHoldingImportPayload(std::int32_t imageWidth, std::int32_t imageHeight,
+                                                    const std::vector<HoldingImportOcrLinePayload>& lines)
+{
+    using namespace holdingimport;
+    std::vector<OcrLine> ocrLines;
+    ocrLines.reserve(lines.size());
+    for (const auto& l : lines)
+        ocrLines.emplace_back(l.text, NormalizedBounds(l.left, l.top, l.right, l.bottom), l.confidence);
+    return toPayload(HoldingScreenshotParser::parse(OcrDocument(imageWidth, imageHeight, std::move(ocrLines))));
 }
 
 HoldingImportResolutionPayload toPayload(const repository::HoldingImportResolution& r)

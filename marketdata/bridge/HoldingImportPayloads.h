@@ -5,6 +5,7 @@
 #include "marketdata/bridge/FundPayloads.h"
 #include "marketdata/repository/HoldingImportResolver.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,27 @@
 
 // The flat records of a holding read from a screenshot and of the fund it resolves to.
 namespace lkx::marketdata::bridge {
+
+// One recognised text line as the host hands it in: edges as fractions of the image (0 to 1) and
+// the recogniser's confidence (0 to 1) when it gives one.
+struct HoldingImportOcrLinePayload {
+    std::string text{};
+    double left = 0.0;
+    double top = 0.0;
+    double right = 0.0;
+    double bottom = 0.0;
+    std::optional<double> confidence{};
+
+    static constexpr std::string_view kTypeName = "HoldingImportOcrLinePayload";
+    static constexpr auto fields()
+    {
+        using common::field;
+        using R = HoldingImportOcrLinePayload;
+        return std::tuple{field("text", &R::text),   field("left", &R::left),     field("top", &R::top),
+                          field("right", &R::right), field("bottom", &R::bottom), field("confidence", &R::confidence)};
+    }
+    LKX_RECORD(HoldingImportOcrLinePayload)
+};
 
 // Each draft field spread into its value and its confidence ("VERIFIED", "REVIEW", "MISSING");
 // the parser rule that found a value is not carried.
@@ -68,6 +90,13 @@ struct HoldingImportResolutionPayload {
 };
 
 HoldingImportDraftPayload toPayload(const holdingimport::HoldingImportDraft& draft);
+
+// Builds the recognised document (line by line: bounds range, bounds order, confidence; the image
+// size last) and parses it. The first failed check is a std::invalid_argument with its fixed
+// message ("OCR bounds must be normalized to 0..1", "OCR bounds must not be inverted",
+// "OCR confidence must be in 0..1", "OCR image dimensions must be positive").
+HoldingImportDraftPayload parseHoldingImportPayload(std::int32_t imageWidth, std::int32_t imageHeight,
+                                                    const std::vector<HoldingImportOcrLinePayload>& lines);
 HoldingImportResolutionPayload toPayload(const repository::HoldingImportResolution& resolution);
 
 } // namespace lkx::marketdata::bridge

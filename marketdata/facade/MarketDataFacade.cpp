@@ -224,6 +224,13 @@ std::optional<std::string> MarketDataFacade::resolveTrackingIndexSecid(const std
 
 // ---- holding import ------------------------------------------------------------------------
 
+bridge::HoldingImportDraftPayload
+MarketDataFacade::parseHoldingImportPayload(std::int32_t imageWidth, std::int32_t imageHeight,
+                                            const std::vector<bridge::HoldingImportOcrLinePayload>& lines)
+{
+    return bridge::parseHoldingImportPayload(imageWidth, imageHeight, lines);
+}
+
 repository::HoldingImportResolution
 MarketDataFacade::resolveHoldingImport(const holdingimport::HoldingImportDraft& draft, std::stop_token stop)
 {

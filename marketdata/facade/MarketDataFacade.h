@@ -253,6 +253,10 @@ class MarketDataFacade {
                                                          std::stop_token stop = {});
 
     // ---- holding import ----------------------------------------------------------------------
+    // Immediate and pure; see bridge::parseHoldingImportPayload for its failures.
+    static bridge::HoldingImportDraftPayload
+    parseHoldingImportPayload(std::int32_t imageWidth, std::int32_t imageHeight,
+                              const std::vector<bridge::HoldingImportOcrLinePayload>& lines);
     // Never fails for a failed search (NETWORK_ERROR, "SEARCH_FAILED").
     repository::HoldingImportResolution resolveHoldingImport(const holdingimport::HoldingImportDraft& draft,
                                                              std::stop_token stop = {});

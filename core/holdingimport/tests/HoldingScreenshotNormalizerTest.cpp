@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
-using lkx::holdingimport::HoldingScreenshotNormalizer;
+using namespace lkx::holdingimport;
+
+namespace lkx::holdingimport {
+void PrintTo(const ExtractedValue& v, std::ostream* os)
+{
+    *os << (v.value ? *v.value : "<none>") << (v.corrected ? " (corrected)" : "");
+}
+} // namespace lkx::holdingimport
 
 TEST(HoldingScreenshotNormalizer, TextFoldsFullWidthFormsAndSpaces)
 {
@@ -45,4 +52,70 @@ TEST(HoldingScreenshotNormalizer, IdentityNameDropsCaseAndSeparators)
     };
     for (const auto& c : cases)
         EXPECT_EQ(HoldingScreenshotNormalizer::identityName(c.raw), c.expected) << c.raw;
+}
+
+TEST(HoldingScreenshotNormalizer, AssetCodeRepairsLookAlikeLetters)
+{
+    struct Case {
+        const char* raw;
+        ExtractedValue expected;
+    };
+    const Case cases[] = {
+        {"基金代码：005827", {"005827", false}},
+        {"OO5827", {"005827", true}},
+        {"oo5827", {"005827", true}},
+        {"Il5827", {"115827", true}},
+        {"00 58 27", {"005827", false}},
+        {"１２３４５６", {"123456", false}},
+        {"1234567", {}},
+        {"A005827B", {"005827", false}},
+        {"000001/110011", {"000001", false}},
+        {"000001 110011", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldingScreenshotNormalizer::assetCode(c.raw), c.expected) << c.raw;
+}
+
+TEST(HoldingScreenshotNormalizer, DecimalReadsTheFirstStandaloneNumber)
+{
+    struct Case {
+        std::string raw;
+        ExtractedValue expected;
+    };
+    const Case cases[] = {
+        {"1,234.56份", {"1234.56", false}},
+        {"１，２３４．５", {"1234.5", false}},
+        {"+12.50", {"12.50", false}},
+        {"-3.2", {"-3.2", false}},
+        {"I2.5O", {"12.50", true}},
+        {"12.5%", {}},
+        {"１２％", {}},
+        {"1.2.3", {}},
+        {"2024-01-05", {"2024", false}},
+        {"", {}},
+        {"TOOL 12", {"001", true}},
+        {"成本价 0012.30", {"0012.30", false}},
+        // Backtracking stops a number short of a look-alike letter rather than at a point.
+        {"12O.5.", {"12", false}},
+        // Too long for a double.
+        {std::string(400, '9'), {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldingScreenshotNormalizer::decimal(c.raw), c.expected) << c.raw;
+}
+
+TEST(HoldingImportProfiles, MarkersInOrder)
+{
+    using Texts = std::vector<std::string>;
+    struct Case {
+        Texts texts;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"我的持仓", "天天基金 基金详情"}, "eastmoney"}, {{"东方财富"}, "eastmoney"},   {{"京东财富"}, "jd_finance"},
+        {{"京东金融", "天天基金"}, "eastmoney"},          {{"京东", "金融"}, "generic"}, {{}, "generic"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldingImportProfiles::identify(c.texts), c.expected) << c.texts.size();
 }

@@ -328,5 +328,73 @@ TEST(HoldingImportPayloads, DraftSpreadsFieldsAndResolutionConvertsHits)
     EXPECT_EQ(resolved.reason, "CODE_EXACT");
 }
 
+TEST(HoldingImportPayloads, ParseChecksLinesInOrderThenTheImageSize)
+{
+    const std::string range = "OCR bounds must be normalized to 0..1";
+    const std::string inverted = "OCR bounds must not be inverted";
+    const std::string confidence = "OCR confidence must be in 0..1";
+    const std::string size = "OCR image dimensions must be positive";
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const HoldingImportOcrLinePayload good{"持有份额 10", 0, 0, 1, 1, std::nullopt};
+    const auto with = [&](double l, double t, double r, double b, std::optional<double> c) {
+        return HoldingImportOcrLinePayload{"x", l, t, r, b, c};
+    };
+    struct Case {
+        const char* what;
+        std::int32_t width;
+        std::vector<HoldingImportOcrLinePayload> lines;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"edges, zero width and confidences 0 and 1", 10, {good, with(0.5, 0, 0.5, 1, 0.0), with(0, 0, 1, 1, 1.0)}, ""},
+        {"no lines", 10, {}, ""},
+        {"confidence above 1", 10, {with(0, 0, 1, 1, 1.0000001)}, confidence},
+        {"confidence below 0", 10, {with(0, 0, 1, 1, -0.1)}, confidence},
+        {"confidence not a number", 10, {with(0, 0, 1, 1, nan)}, confidence},
+        {"inverted", 10, {with(0.6, 0, 0.4, 1, std::nullopt)}, inverted},
+        {"out of range though inverted too", 10, {with(1.5, 0, 0.4, 1, std::nullopt)}, range},
+        {"bound not a number", 10, {with(0, nan, 1, 1, std::nullopt)}, range},
+        {"first bad line decides", 10, {good, with(0, 0, 1, 1, 2.0), with(2, 0, 1, 1, std::nullopt)}, confidence},
+        {"zero width image", 0, {good}, size},
+        {"lines before the image size", 0, {with(0.6, 0, 0.4, 1, std::nullopt)}, inverted},
+    };
+    for (const auto& c : cases) {
+        std::string failure;
+        try {
+            (void)parseHoldingImportPayload(c.width, 20, c.lines);
+        } catch (const std::invalid_argument& e) {
+            failure = e.what();
+        }
+        EXPECT_EQ(failure, c.expected) << c.what;
+    }
+}
+
+TEST(HoldingImportPayloads, ParseAnswersTheParsedDraftFlat)
+{
+    const auto row = [](std::string text, double y) {
+        return HoldingImportOcrLinePayload{std::move(text), 0.05, y, 0.6, y + 0.03, 0.98};
+    };
+    const auto flat = parseHoldingImportPayload(
+        1080, 2340, {row("京东金融", 0.02), row("示例成长混合（123456）", 0.1), row("持有份额 １,２００.５０", 0.3)});
+    EXPECT_EQ(flat, (HoldingImportDraftPayload{.pageType = "SINGLE_HOLDING_DETAIL",
+                                               .assetName = "示例成长混合",
+                                               .assetNameConfidence = "VERIFIED",
+                                               .assetCode = "123456",
+                                               .assetCodeConfidence = "VERIFIED",
+                                               .shares = "1200.50",
+                                               .sharesConfidence = "VERIFIED",
+                                               .unitCost = std::nullopt,
+                                               .unitCostConfidence = "MISSING",
+                                               .profile = "jd_finance",
+                                               .canReview = true}));
+    EXPECT_EQ(parseHoldingImportPayload(1, 1, {}), (HoldingImportDraftPayload{.pageType = "UNSUPPORTED",
+                                                                              .assetNameConfidence = "MISSING",
+                                                                              .assetCodeConfidence = "MISSING",
+                                                                              .sharesConfidence = "MISSING",
+                                                                              .unitCostConfidence = "MISSING",
+                                                                              .profile = "generic",
+                                                                              .canReview = false}));
+}
+
 } // namespace
 } // namespace lkx::marketdata::bridge

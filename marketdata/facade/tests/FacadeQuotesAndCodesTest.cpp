@@ -106,6 +106,17 @@ TEST(FacadeCodes, TrackingIndexResolvesWithoutRequestWhenACandidateExists)
     EXPECT_EQ(bench.facade->resolveTrackingIndexSecid(std::nullopt, "000905", "中证500"), "1.000905");
 }
 
+TEST(FacadeHoldingImport, ParsesRecognisedLinesWithoutAFacade)
+{
+    const std::vector<bridge::HoldingImportOcrLinePayload> lines{
+        {"基金代码 OO1234", 0.05, 0.1, 0.6, 0.13, std::nullopt}, {"持有份额 10", 0.05, 0.2, 0.6, 0.23, 0.5}};
+    const auto flat = MarketDataFacade::parseHoldingImportPayload(100, 200, lines);
+    EXPECT_EQ(flat, bridge::parseHoldingImportPayload(100, 200, lines));
+    EXPECT_EQ(flat.assetCode, "001234");
+    EXPECT_EQ(flat.assetCodeConfidence, "REVIEW");
+    EXPECT_THROW(MarketDataFacade::parseHoldingImportPayload(100, 0, lines), std::invalid_argument);
+}
+
 TEST(FacadeHoldingImport, ResolvesWithTheFundSearch)
 {
     FacadeBench bench;

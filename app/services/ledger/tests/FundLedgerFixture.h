@@ -123,6 +123,7 @@ class FundLedgerFixture {
         t.orderDate = day - 1;
         t.navDate = day - 1;
         t.confirmationDate = day;
+        t.navSourceRaw = "USER_CONFIRMED";
         t.createdAt = kLedgerNowMs - 1000 + n;
         t.updatedAt = t.createdAt;
         return t;

@@ -37,12 +37,22 @@ std::optional<std::int64_t> inclusiveHoldingDays(std::optional<std::int64_t> fro
 std::optional<ClearedCycleFacts> ClearedCycleFacts::of(const models::FundPositionCycle& cycle,
                                                        std::span<const models::FundTransaction> transactions)
 {
+    std::vector<const models::FundTransaction*> picked;
+    picked.reserve(transactions.size());
+    for (const auto& t : transactions)
+        picked.push_back(&t);
+    return of(cycle, picked);
+}
+
+std::optional<ClearedCycleFacts> ClearedCycleFacts::of(const models::FundPositionCycle& cycle,
+                                                       std::span<const models::FundTransaction* const> transactions)
+{
     if (cycle.closeReasonRaw != "CLEARED")
         return std::nullopt;
     std::vector<ledger::FundTransaction> facts;
     facts.reserve(transactions.size());
-    for (const auto& t : transactions)
-        facts.push_back(StoredLedgerConversion::coreTransaction(t));
+    for (const auto* t : transactions)
+        facts.push_back(StoredLedgerConversion::coreTransaction(*t));
     ledger::CycleProjection projection;
     try {
         projection = ledger::LedgerReplayEngine::replay(StoredLedgerConversion::coreCycle(cycle), facts);
@@ -52,9 +62,9 @@ std::optional<ClearedCycleFacts> ClearedCycleFacts::of(const models::FundPositio
     if (projection.currentShares > ledger::kShareEpsilon)
         return std::nullopt;
     const models::FundTransaction* clearing = nullptr;
-    for (const auto& t : transactions)
-        if (t.typeRaw == "SELL" && (!clearing || FundLedgerRules::transactionPrecedes(*clearing, t)))
-            clearing = &t;
+    for (const auto* t : transactions)
+        if (t->typeRaw == "SELL" && (!clearing || FundLedgerRules::transactionPrecedes(*clearing, *t)))
+            clearing = t;
     if (!clearing)
         return std::nullopt;
     return ClearedCycleFacts{std::move(projection), *clearing};
@@ -95,12 +105,13 @@ std::map<std::string, FundTransactionDisplayKind> FundLedgerService::transaction
 {
     // One pass over the facts and one replay per cleared cycle: the grouping keeps it linear.
     std::map<std::string, FundTransactionDisplayKind> kinds;
-    std::unordered_map<std::string, std::vector<models::FundTransaction>> byCycle;
-    for (auto& t : adapter_.transactions()) {
+    const auto rows = adapter_.transactions();
+    std::unordered_map<std::string, std::vector<const models::FundTransaction*>> byCycle;
+    for (const auto& t : rows) {
         if (t.deletedAt)
             continue;
         kinds.emplace(t.id, FundTransactionDisplayKind::fromTypeRaw(t.typeRaw));
-        byCycle[FundLedgerRules::lowerId(t.positionCycleId)].push_back(std::move(t));
+        byCycle[FundLedgerRules::lowerId(t.positionCycleId)].push_back(&t);
     }
     for (const auto& cycle : adapter_.cycles()) {
         if (cycle.deletedAt || cycle.closeReasonRaw != "CLEARED")

@@ -158,6 +158,9 @@ struct ClearedCycleFacts {
     // `transactions` are the cycle's live facts, in any order.
     static std::optional<ClearedCycleFacts> of(const models::FundPositionCycle& cycle,
                                                std::span<const models::FundTransaction> transactions);
+    // The same over facts picked out of a larger read, without copying them.
+    static std::optional<ClearedCycleFacts> of(const models::FundPositionCycle& cycle,
+                                               std::span<const models::FundTransaction* const> transactions);
 };
 
 } // namespace larkspur::services

@@ -166,6 +166,7 @@ void BM_VenueConvergenceOf200Funds(benchmark::State& state)
         LedgerStore store(200, "UNKNOWN");
         auto service = store.service();
         state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         const auto fundIds = service.fundIdsWithUnknownVenue();
         const auto codes = service.fundCodesOf(fundIds);
         // The look-ups run on a worker, off the thread that owns the store.
@@ -175,9 +176,14 @@ void BM_VenueConvergenceOf200Funds(benchmark::State& state)
                                    codes, resolver, {}, lkx::marketdata::infrastructure::WorkerPool::shared());
                            })
                            .get();
+        const auto looked = std::chrono::steady_clock::now();
         int converged = 0;
         for (const auto& id : fundIds)
             converged += service.convergeVenueIfNeeded(id, answers) ? 1 : 0;
+        const auto written = std::chrono::steady_clock::now();
+        using Ms = std::chrono::duration<double, std::milli>;
+        state.counters["lookups_ms"] = Ms(looked - started).count();
+        state.counters["writes_ms"] = Ms(written - looked).count();
         if (converged != 200)
             state.SkipWithError("not every fund converged");
     }

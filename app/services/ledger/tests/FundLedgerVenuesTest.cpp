@@ -170,6 +170,12 @@ TEST(FundLedgerVenues, ConfirmingLetsTheFactsWinInOneCommit)
 {
     FundLedgerFixture f;
     arrange(f, {{5, "UNKNOWN", kDay, "OFFICIAL_NAV"}, {6, "UNKNOWN", kDay - 4}, {7, "OTC"}});
+    std::vector<std::string> venuesWhenTaskStored;
+    f.hooks.venueRebuildTaskPersister = [&](const std::string& w, const std::string& c, std::int64_t from,
+                                            std::int64_t through) {
+        venuesWhenTaskStored = venuesOf(f, {5, 6});
+        f.persisted.push_back({w, c, from, through});
+    };
     f.service().confirmVenueCycles(uuid(50), {FundLedgerRules::upperId(uuid(5)), uuid(6), uuid(404)}, Venue::EXCHANGE);
     f.reopen();
     EXPECT_EQ(venuesOf(f, {5, 6, 7}), (std::vector<std::string>{"OTC", "EXCHANGE", "OTC"}));
@@ -177,6 +183,7 @@ TEST(FundLedgerVenues, ConfirmingLetsTheFactsWinInOneCommit)
     EXPECT_FALSE(f.adapter().cycle(uuid(7))->syncDirty);
     // The earliest start of the chosen cycles: cycle 6 opened on kDay - 4.
     EXPECT_EQ(f.persisted, (std::vector<RebuildCall>{{uuid(1), "000001", kDay - 4, kLedgerToday}}));
+    EXPECT_EQ(venuesWhenTaskStored, (std::vector<std::string>{"UNKNOWN", "UNKNOWN"})) << "the task comes first";
     EXPECT_EQ(f.rebuildRuns, std::vector<std::string>{uuid(1)});
     EXPECT_EQ(f.notices.dataChanges, 1);
 

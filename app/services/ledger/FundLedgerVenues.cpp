@@ -258,7 +258,7 @@ std::optional<FundVenueSummary> FundLedgerService::fundVenueSummary(const std::s
         if (const auto* ok = std::get_if<ledger::CycleFinancialIntervalResolver::Resolved>(&outcome))
             intervals.emplace(ok->interval.cycleId, ok->interval);
 
-    FundVenueSummary summary{.fundId = fundId, .walletId = *fund->walletId, .fundCode = fund->code};
+    FundVenueSummary summary{.fundId = fund->id, .walletId = *fund->walletId, .fundCode = fund->code};
     for (const auto& c : cycles) {
         const auto& own = factsOf(liveFacts, c.id);
         FundCycleVenueRow row{.cycleId = c.id,

@@ -192,6 +192,43 @@ TEST(FundLedgerQueries, HistoricalPositionsOfClearedCycles)
     EXPECT_TRUE(f.service().historicalFundPositions(uuid(2)).empty());
 }
 
+TEST(FundLedgerQueries, ClearingDayFallsBackToTheSalesNavAndOrderDays)
+{
+    FundLedgerFixture f;
+    struct Case {
+        std::int64_t cycleN;
+        std::optional<std::int64_t> confirmation, nav, order;
+        std::optional<std::int64_t> clearingDate;
+    };
+    const std::vector<Case> cases{{5, std::nullopt, kDay - 2, kDay - 3, kDay - 2},
+                                  {6, std::nullopt, std::nullopt, kDay - 3, kDay - 3},
+                                  {7, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                  {8, kDay - 1, kDay - 2, kDay - 3, kDay - 1}};
+    for (const auto& c : cases) {
+        auto cycle = FundLedgerFixture::cycleRow(c.cycleN, 50 + c.cycleN);
+        cycle.closeReasonRaw = "CLEARED";
+        cycle.closedAt = kLedgerNowMs - 10'000;
+        f.context().upsert(cycle);
+        auto sale = FundLedgerFixture::sell(80 + c.cycleN, c.cycleN, 100, kDay);
+        sale.confirmationDate = c.confirmation;
+        sale.navDate = c.nav;
+        sale.orderDate = c.order;
+        f.context().upsert(sale);
+    }
+    f.context().save();
+    const auto positions = f.service().historicalFundPositions(uuid(1));
+    std::vector<std::string> order;
+    for (const auto& p : positions)
+        order.push_back(p.id);
+    // Newest clearing first; a position without a clearing day comes last.
+    EXPECT_EQ(order, (std::vector<std::string>{uuid(8), uuid(5), uuid(6), uuid(7)}));
+    for (const auto& c : cases) {
+        const auto& p = *std::ranges::find(positions, uuid(c.cycleN), &HistoricalFundPosition::id);
+        EXPECT_EQ(p.clearingDate, c.clearingDate) << p.id;
+        EXPECT_EQ(p.holdingDays.has_value(), c.clearingDate.has_value()) << p.id;
+    }
+}
+
 TEST(FundLedgerQueries, ClearedCycleFactsNeedNoSharesLeftAndASale)
 {
     auto cycle = FundLedgerFixture::cycleRow(5, 50);

@@ -271,9 +271,9 @@ class FundLedgerService {
                                const lkx::marketdata::model::ListedFundTypeResolution& resolution);
     void requireVenueEditableByRiPlan(const VenueChangePlan& plan);
     void persistVenueRebuildTask(const VenueChangePlan& plan);
-    void
-    writeVenue(const VenueChangePlan& plan,
-               const std::function<models::FundPricingVenue(std::optional<lkx::ledger::HoldingPricingVenue>)>& resolve);
+    // The venue a cycle gets, from the venue its facts force (if any).
+    using VenueResolve = std::function<models::FundPricingVenue(std::optional<lkx::ledger::HoldingPricingVenue>)>;
+    void writeVenue(const VenueChangePlan& plan, const VenueResolve& resolve);
     // Runs the account's pending rebuild tasks, then posts "DataChanged".
     void runVenueRebuild(const std::string& walletId);
     void logError(const std::string& line) const;

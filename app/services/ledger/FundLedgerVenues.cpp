@@ -352,9 +352,7 @@ void FundLedgerService::persistVenueRebuildTask(const VenueChangePlan& plan)
         hooks_.venueRebuildTaskPersister(plan.walletId, plan.fundCode, plan.earliestAffectedEpochDay, todayEpochDay());
 }
 
-void FundLedgerService::writeVenue(
-    const VenueChangePlan& plan,
-    const std::function<FundPricingVenue(std::optional<ledger::HoldingPricingVenue>)>& resolve)
+void FundLedgerService::writeVenue(const VenueChangePlan& plan, const VenueResolve& resolve)
 {
     std::set<std::string> ids(plan.cycleIds.begin(), plan.cycleIds.end());
     ids.insert(plan.lockedCycleIds.begin(), plan.lockedCycleIds.end());

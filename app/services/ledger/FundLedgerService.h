@@ -17,6 +17,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,6 +30,10 @@ class StoreContext;
 
 namespace lkx::performance {
 struct FundLifetimeReturnSummary;
+}
+
+namespace lkx::marketdata::infrastructure {
+class WorkerPool;
 }
 
 namespace larkspur::services {
@@ -61,6 +66,8 @@ struct FundLedgerHooks {
     std::function<void(const std::string& walletId)> runPendingRebuilds{};
     // One analytics event: the feature name and its properties.
     std::function<void(std::string_view feature, const AnalyticsProperties& properties)> analytics{};
+    // One line of the app's error log.
+    std::function<void(const std::string& line)> errorLog{};
 };
 
 // The confirmed fact a confirmation's builder makes from a draft, or why it cannot make one.
@@ -186,6 +193,19 @@ class FundLedgerService {
     std::vector<std::string> unknownVenueFundCodes(const std::string& walletId);
     std::vector<std::string> fundIdsWithUnknownVenue();
 
+    // ---- venue convergence of many funds --------------------------------------------------------
+    // The listing answers by fund code; a code without an answer is left alone.
+    using VenueTypeAnswers = std::map<std::string, std::optional<lkx::marketdata::model::ListedFundTypeResolution>>;
+    // Asks the resolver for every code at once on the pool. Blocking and free of the store, so the
+    // app runs it on a worker; a resolver failure counts as no answer. OperationCancelled on stop.
+    static VenueTypeAnswers resolveVenueTypes(const std::vector<std::string>& fundCodes,
+                                              const decltype(FundLedgerHooks::venueTypeResolver)& resolver,
+                                              std::stop_token stop, lkx::marketdata::infrastructure::WorkerPool& pool);
+    // The distinct codes of the funds, in the order given; unknown ids are skipped.
+    std::vector<std::string> fundCodesOf(const std::vector<std::string>& fundIds);
+    // Convergence with the listing answer already fetched (GUI thread, no network).
+    bool convergeVenueIfNeeded(const std::string& fundId, const VenueTypeAnswers& answers);
+
   private:
     // The holding and watch-list rows a command changes beside its ledger rows.
     struct HoldingRowChanges {
@@ -235,6 +255,28 @@ class FundLedgerService {
     std::int64_t todayEpochDay() const;
     void postRebuildNotice(const std::string& walletId, std::int64_t fromEpochDay);
     void recordAnalytics(std::string_view feature, FundLedgerHooks::AnalyticsProperties properties) const;
+
+    // ---- dividends, exits and venues ------------------------------------------------------------
+    struct DividendEntry;
+    void recordDividend(const DividendEntry& entry);
+    // The cycle a dividend of the fund in the account joins; FundLedgerError when none fits.
+    models::FundPositionCycle resolveDividendCycle(const std::string& walletId, const std::string& fundCode,
+                                                   std::int64_t exDividendDate);
+    // Replays the cycle without `without` and with `added`; the holding row when its figures move.
+    std::optional<models::Fund> replayedHolding(const models::FundPositionCycle& cycle,
+                                                const std::optional<std::string>& without,
+                                                const std::optional<models::FundTransaction>& added, std::int64_t now);
+    double confirmedSellableShares(const std::string& cycleId);
+    bool applyVenueConvergence(const models::Fund& fund,
+                               const lkx::marketdata::model::ListedFundTypeResolution& resolution);
+    void requireVenueEditableByRiPlan(const VenueChangePlan& plan);
+    void persistVenueRebuildTask(const VenueChangePlan& plan);
+    // The venue a cycle gets, from the venue its facts force (if any).
+    using VenueResolve = std::function<models::FundPricingVenue(std::optional<lkx::ledger::HoldingPricingVenue>)>;
+    void writeVenue(const VenueChangePlan& plan, const VenueResolve& resolve);
+    // Runs the account's pending rebuild tasks, then posts "DataChanged".
+    void runVenueRebuild(const std::string& walletId);
+    void logError(const std::string& line) const;
 
     models::StoreContext& context_;
     LedgerStoreAdapter adapter_;

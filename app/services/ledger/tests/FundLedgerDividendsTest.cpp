@@ -1,6 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/DividendFundTypeGuard.h"
-#include "app/services/ledger/tests/FundLedgerFixture.h"
+#include "app/services/ledger/tests/FundLedgerScenario.h"
 #include "core/ledger/LedgerReplayEngine.h"
 
 #include <random>
@@ -19,7 +19,7 @@ struct LedgerState {
     bool operator==(const LedgerState&) const = default;
 };
 
-LedgerState stateOf(FundLedgerFixture& f)
+LedgerState stateOf(FundLedgerScenario& f)
 {
     return {f.adapter().transactions(), f.context().fetch<models::Fund>({.orderBy = "rowid"})};
 }
@@ -49,7 +49,7 @@ void recordReinvest(FundLedgerService s, double shares, std::int64_t exDay, bool
 
 TEST(FundLedgerDividends, RecordedDividendsAreStoredAndTheHoldingFollowsTheReplay)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     f.service().recordCashDividend(uuid(1), "000001", 12.5, kDay, kDay - 1, 0.125, kDay + 2, std::string(" \n\t "),
                                    false, std::nullopt, "announcement_pick");
@@ -91,7 +91,7 @@ TEST(FundLedgerDividends, RecordedDividendsAreStoredAndTheHoldingFollowsTheRepla
 
 TEST(FundLedgerDividends, DeletingAReinvestedDividendTakesItsSharesOffTheHolding)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     recordReinvest(f.service(), 10, kDay);
     const auto id = f.adapter().transactions().at(0).id;
@@ -110,10 +110,10 @@ TEST(FundLedgerDividends, DeletingAReinvestedDividendTakesItsSharesOffTheHolding
 
 TEST(FundLedgerDividends, ADeletionThatWouldOversellALaterSaleChangesNothing)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     recordReinvest(f.service(), 10, kDay);
-    f.store({FundLedgerFixture::sell(70, 5, 110, kDay + 5)});
+    f.store({FundLedgerScenario::sell(70, 5, 110, kDay + 5)});
     const auto before = stateOf(f);
     const auto id = before.transactions.at(0).id;
     try {
@@ -128,7 +128,7 @@ TEST(FundLedgerDividends, ADeletionThatWouldOversellALaterSaleChangesNothing)
 
 TEST(FundLedgerDividends, ReEnteringReplacesTheRowInTheSameCycle)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     recordCash(f.service(), 12.5, kDay);
     const auto oldId = f.adapter().transactions().at(0).id;
@@ -152,11 +152,11 @@ TEST(FundLedgerDividends, RefusedEntriesChangeNothing)
 {
     struct Case {
         const char* name;
-        std::function<void(FundLedgerFixture&)> arrange;
-        std::function<void(FundLedgerFixture&)> act;
+        std::function<void(FundLedgerScenario&)> arrange;
+        std::function<void(FundLedgerScenario&)> act;
         std::string message;
     };
-    const auto cashRowId = [](FundLedgerFixture& f) { return f.adapter().transactions().at(0).id; };
+    const auto cashRowId = [](FundLedgerScenario& f) { return f.adapter().transactions().at(0).id; };
     const std::vector<Case> cases{
         {"outside the two-year window",
          {},
@@ -204,7 +204,7 @@ TEST(FundLedgerDividends, RefusedEntriesChangeNothing)
          {},
          [](auto& f) { recordCash(f.service(), 5, kDay, false, uuid(404)); },
          "待重录的分红记录不存在：" + uuid(404)},
-        {"re-entry of a sale", [](auto& f) { f.store({FundLedgerFixture::sell(70, 5, 10, kDay)}); },
+        {"re-entry of a sale", [](auto& f) { f.store({FundLedgerScenario::sell(70, 5, 10, kDay)}); },
          [&](auto& f) { recordCash(f.service(), 5, kDay, false, cashRowId(f)); }, "仅现金分红 / 红利再投记录可重录"},
         {"re-entry of a deleted row",
          [&](auto& f) {
@@ -222,7 +222,7 @@ TEST(FundLedgerDividends, RefusedEntriesChangeNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FundLedgerFixture f;
+        FundLedgerScenario f;
         f.holding(5, 50);
         if (c.arrange)
             c.arrange(f);
@@ -239,7 +239,7 @@ TEST(FundLedgerDividends, RefusedEntriesChangeNothing)
 
 TEST(FundLedgerDividends, AcceptedEdgesOfTheEntryRules)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     recordCash(f.service(), 1, kLedgerToday - 730);
     recordCash(f.service(), 2, kLedgerToday);
@@ -287,15 +287,15 @@ TEST(FundLedgerDividends, CycleResolution)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FundLedgerFixture f;
+        FundLedgerScenario f;
         std::vector<models::FundTransaction> facts;
         for (const auto& spec : c.cycles) {
-            auto row = FundLedgerFixture::cycleRow(spec.n, 50 + spec.n, 10);
+            auto row = FundLedgerScenario::cycleRow(spec.n, 50 + spec.n, 10);
             row.historyCompletenessRaw = spec.history;
             if (!spec.open) {
                 row.closeReasonRaw = spec.closeReason;
                 row.closedAt = spec.closedAtDay * lkx::common::kMillisPerDay + 3'600'000;
-                auto sale = FundLedgerFixture::sell(100 + spec.n, spec.n, 10, spec.clearedOn.value_or(kDay - 50));
+                auto sale = FundLedgerScenario::sell(100 + spec.n, spec.n, 10, spec.clearedOn.value_or(kDay - 50));
                 if (!spec.clearedOn)
                     sale.confirmationDate.reset();
                 facts.push_back(sale);
@@ -313,7 +313,7 @@ TEST(FundLedgerDividends, CycleResolution)
 
 TEST(FundLedgerDividends, EligibleSharesCountFactsConfirmedByTheRecordDay)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     auto s = f.service();
     s.recordDividendReinvest(uuid(1), "000001", 7, kDay, kDay, kDay + 1, std::nullopt, std::nullopt, std::nullopt,
@@ -364,9 +364,9 @@ TEST(FundLedgerDividends, HoldingAlwaysEqualsAReplayOfTheStoredFacts)
 {
     std::mt19937 random(20261217);
     for (int run = 0; run < 12; ++run) {
-        FundLedgerFixture f;
+        FundLedgerScenario f;
         f.holding(5, 50);
-        f.store({FundLedgerFixture::sell(70, 5, 40, kDay - 20)});
+        f.store({FundLedgerScenario::sell(70, 5, 40, kDay - 20)});
         for (int step = 0; step < 14; ++step) {
             const auto before = stateOf(f);
             const auto live = liveOf(before.transactions);

@@ -1,6 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerViews.h"
-#include "app/services/ledger/tests/FundLedgerFixture.h"
+#include "app/services/ledger/tests/FundLedgerScenario.h"
 #include "core/performance/FundLifetimeReturnCalculator.h"
 
 #include <cmath>
@@ -26,7 +26,7 @@ models::FundTransactionDraft pendingSell(std::int64_t n, std::int64_t cycleN, do
 
 TEST(FundLedgerExits, SellableSharesAndFullExits)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
     auto s = f.service();
     EXPECT_EQ(s.sellableShares(uuid(50)), 100);
@@ -68,9 +68,9 @@ TEST(FundLedgerExits, SellableSharesAndFullExits)
 
 TEST(FundLedgerExits, AReplayFailureIsLoggedAndSellsNothing)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     f.holding(5, 50);
-    f.store({FundLedgerFixture::sell(70, 5, 150, kDay)});
+    f.store({FundLedgerScenario::sell(70, 5, 150, kDay)});
     auto s = f.service();
     EXPECT_EQ(s.sellableShares(uuid(50)), 0);
     EXPECT_FALSE(s.isFullExit(100, uuid(5)));
@@ -79,30 +79,30 @@ TEST(FundLedgerExits, AReplayFailureIsLoggedAndSellsNothing)
 }
 
 // Cycle 5 cleared by two sales, cycle 6 closed by calibration, cycle 7 still open.
-void clearedLedger(FundLedgerFixture& f)
+void clearedLedger(FundLedgerScenario& f)
 {
-    auto cleared = FundLedgerFixture::cycleRow(5, 50);
+    auto cleared = FundLedgerScenario::cycleRow(5, 50);
     cleared.closeReasonRaw = "CLEARED";
     cleared.closedAt = kLedgerNowMs - 10'000;
-    auto calibrated = FundLedgerFixture::cycleRow(6, 60);
+    auto calibrated = FundLedgerScenario::cycleRow(6, 60);
     calibrated.closeReasonRaw = "CALIBRATED";
     calibrated.closedAt = kLedgerNowMs - 5'000;
     f.context().upsert(cleared);
     f.context().upsert(calibrated);
-    f.context().upsert(FundLedgerFixture::cycleRow(7, 70));
-    auto dividend = FundLedgerFixture::buy(84, 5, 0, kDay - 20);
+    f.context().upsert(FundLedgerScenario::cycleRow(7, 70));
+    auto dividend = FundLedgerScenario::buy(84, 5, 0, kDay - 20);
     dividend.typeRaw = "CASH_DIVIDEND";
     dividend.shares.reset();
     dividend.grossAmount.reset();
     dividend.cashDividendAmount = 3;
     dividend.exDividendDate = kDay - 20;
-    auto odd = FundLedgerFixture::buy(85, 7, 1, kDay);
+    auto odd = FundLedgerScenario::buy(85, 7, 1, kDay);
     odd.typeRaw = "TRANSFER";
     // Same confirmation day: the one created later clears the cycle.
-    auto first = FundLedgerFixture::sell(81, 5, 40, kDay);
-    auto last = FundLedgerFixture::sell(82, 5, 60, kDay);
+    auto first = FundLedgerScenario::sell(81, 5, 40, kDay);
+    auto last = FundLedgerScenario::sell(82, 5, 60, kDay);
     last.createdAt = first.createdAt + 1;
-    f.store({last, first, dividend, FundLedgerFixture::sell(83, 6, 100, kDay), odd});
+    f.store({last, first, dividend, FundLedgerScenario::sell(83, 6, 100, kDay), odd});
     for (std::int64_t n : {50, 60, 70}) {
         auto fund = models::testing::fund(n, 1);
         f.context().upsert(fund);
@@ -112,7 +112,7 @@ void clearedLedger(FundLedgerFixture& f)
 
 TEST(FundLedgerQueries, DisplayKindsMarkOnlyTheSaleThatClearedItsCycle)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     clearedLedger(f);
     const auto kinds = f.service().transactionDisplayKinds();
     const std::map<std::string, FundTransactionDisplayKind> expected{
@@ -127,17 +127,17 @@ TEST(FundLedgerQueries, DisplayKindsMarkOnlyTheSaleThatClearedItsCycle)
 
 TEST(FundLedgerQueries, ClosedHoldingsNeedEveryCycleClosed)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     EXPECT_TRUE(f.service().closedHoldingFundIds().empty());
     clearedLedger(f);
     // A fund matched through its account and code: its cycle carries no fund id.
     auto byCode = models::testing::fund(90, 1);
     byCode.code = "000090";
-    auto codeCycle = FundLedgerFixture::cycleRow(9, 90);
+    auto codeCycle = FundLedgerScenario::cycleRow(9, 90);
     codeCycle.fundId.reset();
     codeCycle.fundCode = "000090";
     codeCycle.closedAt = 1;
-    auto mixed = FundLedgerFixture::cycleRow(10, 70);
+    auto mixed = FundLedgerScenario::cycleRow(10, 70);
     mixed.closedAt = 1;
     auto lonely = models::testing::fund(91, 1);
     lonely.code = "000091";
@@ -151,12 +151,12 @@ TEST(FundLedgerQueries, ClosedHoldingsNeedEveryCycleClosed)
 
 TEST(FundLedgerQueries, HistoricalPositionsOfClearedCycles)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     clearedLedger(f);
     auto named = models::WatchedFund{.code = "000001", .name = "华夏成长混合"};
     f.context().insert(named);
     // A second cleared cycle, cleared later, whose sale came from a draft with a padded name.
-    auto later = FundLedgerFixture::cycleRow(8, 80);
+    auto later = FundLedgerScenario::cycleRow(8, 80);
     later.closeReasonRaw = "CLEARED";
     later.closedAt = kLedgerNowMs - 20'000;
     later.openingDate = kDay + 5;
@@ -165,7 +165,7 @@ TEST(FundLedgerQueries, HistoricalPositionsOfClearedCycles)
     draft.fundName = "  易方达蓝筹\n";
     draft.deletedAt = 1;
     f.context().upsert(draft);
-    auto sale = FundLedgerFixture::sell(86, 8, 100, kDay + 5);
+    auto sale = FundLedgerScenario::sell(86, 8, 100, kDay + 5);
     sale.sourceDraftId = uuid(300);
     f.store({sale});
 
@@ -194,7 +194,7 @@ TEST(FundLedgerQueries, HistoricalPositionsOfClearedCycles)
 
 TEST(FundLedgerQueries, ClearingDayFallsBackToTheSalesNavAndOrderDays)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     struct Case {
         std::int64_t cycleN;
         std::optional<std::int64_t> confirmation, nav, order;
@@ -205,11 +205,11 @@ TEST(FundLedgerQueries, ClearingDayFallsBackToTheSalesNavAndOrderDays)
                                   {7, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
                                   {8, kDay - 1, kDay - 2, kDay - 3, kDay - 1}};
     for (const auto& c : cases) {
-        auto cycle = FundLedgerFixture::cycleRow(c.cycleN, 50 + c.cycleN);
+        auto cycle = FundLedgerScenario::cycleRow(c.cycleN, 50 + c.cycleN);
         cycle.closeReasonRaw = "CLEARED";
         cycle.closedAt = kLedgerNowMs - 10'000;
         f.context().upsert(cycle);
-        auto sale = FundLedgerFixture::sell(80 + c.cycleN, c.cycleN, 100, kDay);
+        auto sale = FundLedgerScenario::sell(80 + c.cycleN, c.cycleN, 100, kDay);
         sale.confirmationDate = c.confirmation;
         sale.navDate = c.nav;
         sale.orderDate = c.order;
@@ -231,9 +231,9 @@ TEST(FundLedgerQueries, ClearingDayFallsBackToTheSalesNavAndOrderDays)
 
 TEST(FundLedgerQueries, ClearedCycleFactsNeedNoSharesLeftAndASale)
 {
-    auto cycle = FundLedgerFixture::cycleRow(5, 50);
+    auto cycle = FundLedgerScenario::cycleRow(5, 50);
     cycle.closeReasonRaw = "CLEARED";
-    const auto sale = [](double shares) { return FundLedgerFixture::sell(81, 5, shares, kDay); };
+    const auto sale = [](double shares) { return FundLedgerScenario::sell(81, 5, shares, kDay); };
     struct Case {
         const char* name;
         std::vector<models::FundTransaction> facts;
@@ -252,18 +252,18 @@ TEST(FundLedgerQueries, ClearedCycleFactsNeedNoSharesLeftAndASale)
 
 TEST(FundLedgerQueries, OpenHoldingPeriodAndDaysHeld)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     auto existing = f.holding(5, 50);
     existing.openingDate.reset();
     existing.approximationStartEpochDay.reset();
     f.context().upsert(existing);
     // Cycle 6 was opened by a purchase ten days ago.
-    auto bought = FundLedgerFixture::cycleRow(6, 60, 0);
+    auto bought = FundLedgerScenario::cycleRow(6, 60, 0);
     bought.openingTypeRaw = "NONE";
     bought.openingDate.reset();
     f.context().upsert(bought);
     f.context().upsert(models::testing::fund(60, 1));
-    f.store({FundLedgerFixture::buy(90, 6, 10, kLedgerToday - 10)});
+    f.store({FundLedgerScenario::buy(90, 6, 10, kLedgerToday - 10)});
 
     auto s = f.service();
     const auto period = s.activeHoldingPeriod(uuid(50));
@@ -295,17 +295,17 @@ TEST(FundLedgerQueries, OpenHoldingPeriodAndDaysHeld)
 
 TEST(FundLedgerQueries, LifetimeReturnCoversTheFundInItsAccountOnly)
 {
-    FundLedgerFixture f;
-    auto closed = FundLedgerFixture::cycleRow(5, 50);
+    FundLedgerScenario f;
+    auto closed = FundLedgerScenario::cycleRow(5, 50);
     closed.closeReasonRaw = "CLEARED";
     closed.closedAt = kLedgerNowMs - 10'000;
     f.context().upsert(closed);
-    auto other = FundLedgerFixture::cycleRow(6, 60);
+    auto other = FundLedgerScenario::cycleRow(6, 60);
     other.walletId = uuid(2);
     f.context().upsert(other);
-    auto sale = FundLedgerFixture::sell(81, 5, 100, kDay);
+    auto sale = FundLedgerScenario::sell(81, 5, 100, kDay);
     sale.netProceeds = 130;
-    auto elsewhere = FundLedgerFixture::sell(82, 6, 50, kDay);
+    auto elsewhere = FundLedgerScenario::sell(82, 6, 50, kDay);
     elsewhere.walletId = uuid(2);
     elsewhere.netProceeds = 500;
     f.store({sale, elsewhere});
@@ -314,7 +314,7 @@ TEST(FundLedgerQueries, LifetimeReturnCoversTheFundInItsAccountOnly)
     ASSERT_TRUE(summary) << "a closed cycle still anchors the fund";
     EXPECT_EQ(summary->realizedSellProfit, 30);
 
-    auto listed = FundLedgerFixture::cycleRow(7, 50);
+    auto listed = FundLedgerScenario::cycleRow(7, 50);
     listed.pricingVenueRaw = "EXCHANGE";
     listed.openingShares = 0;
     listed.openingCostAmount.reset();
@@ -329,7 +329,7 @@ TEST(FundLedgerQueries, LifetimeReturnCoversTheFundInItsAccountOnly)
 TEST(FundLedgerStaleDrafts, OneNoticePerDraftAfterItsReadyAge)
 {
     constexpr std::int64_t kMaxAge = 259'200'000;
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     const auto readyDraft = [](std::int64_t n, std::int64_t readyAgo) {
         auto d = sellDraft(n, 1);
         d.statusRaw = "READY_TO_CONFIRM";

@@ -1,6 +1,6 @@
 #include "app/models/RegularInvestmentPlanDO.h"
 #include "app/services/ledger/FundLedgerViews.h"
-#include "app/services/ledger/tests/FundLedgerFixture.h"
+#include "app/services/ledger/tests/FundLedgerScenario.h"
 #include "marketdata/infrastructure/WorkerPool.h"
 
 #include <condition_variable>
@@ -30,12 +30,12 @@ struct CycleSpec {
     bool closed = false;
 };
 
-void arrange(FundLedgerFixture& f, const std::vector<CycleSpec>& cycles)
+void arrange(FundLedgerScenario& f, const std::vector<CycleSpec>& cycles)
 {
     f.context().upsert(models::testing::fund(50, 1));
     std::vector<models::FundTransaction> facts;
     for (const auto& spec : cycles) {
-        auto c = FundLedgerFixture::cycleRow(spec.n, 50);
+        auto c = FundLedgerScenario::cycleRow(spec.n, 50);
         c.pricingVenueRaw = spec.venueRaw;
         c.openingDate = spec.openingDate;
         if (spec.closed) {
@@ -44,12 +44,12 @@ void arrange(FundLedgerFixture& f, const std::vector<CycleSpec>& cycles)
         }
         f.context().upsert(c);
         if (spec.buyNavSource)
-            facts.push_back(FundLedgerFixture::buy(100 + spec.n, spec.n, 10, kDay - spec.n, *spec.buyNavSource));
+            facts.push_back(FundLedgerScenario::buy(100 + spec.n, spec.n, 10, kDay - spec.n, *spec.buyNavSource));
     }
     f.store(facts);
 }
 
-std::vector<std::string> venuesOf(FundLedgerFixture& f, const std::vector<std::int64_t>& cycles)
+std::vector<std::string> venuesOf(FundLedgerScenario& f, const std::vector<std::int64_t>& cycles)
 {
     std::vector<std::string> out;
     for (auto n : cycles)
@@ -97,7 +97,7 @@ TEST(FundLedgerVenues, ConvergenceFollowsTheListingTypeAndTheFacts)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FundLedgerFixture f;
+        FundLedgerScenario f;
         arrange(f, c.cycles);
         std::vector<std::string> asked;
         f.hooks.venueTypeResolver = [&](const std::string& code) {
@@ -121,7 +121,7 @@ TEST(FundLedgerVenues, ConvergenceFollowsTheListingTypeAndTheFacts)
 
 TEST(FundLedgerVenues, ConvergenceLogsContradictionsAndFailedTasks)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     arrange(f, {{5, "EXCHANGE"}, {6, "EXCHANGE"}, {7, "UNKNOWN"}});
     f.hooks.venueTypeResolver = [](const std::string&) { return std::optional(listed(md::ListedFundType::OTHER)); };
     f.hooks.venueRebuildTaskPersister = [](const std::string&, const std::string&, std::int64_t, std::int64_t) {
@@ -159,7 +159,7 @@ TEST(FundLedgerVenues, ManyFundsResolveTheirListingTypesAtOnce)
     EXPECT_EQ(answers.at("000001"), listed(md::ListedFundType::PURE_ETF));
     EXPECT_EQ(answers.at("000004"), std::nullopt) << "a failed listing is no answer";
 
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     arrange(f, {{5, "UNKNOWN"}});
     EXPECT_EQ(f.service().fundCodesOf({uuid(50), uuid(404), uuid(50)}), std::vector<std::string>{"000001"});
     EXPECT_TRUE(f.service().convergeVenueIfNeeded(uuid(50), answers));
@@ -168,7 +168,7 @@ TEST(FundLedgerVenues, ManyFundsResolveTheirListingTypesAtOnce)
 
 TEST(FundLedgerVenues, ConfirmingLetsTheFactsWinInOneCommit)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     arrange(f, {{5, "UNKNOWN", kDay, "OFFICIAL_NAV"}, {6, "UNKNOWN", kDay - 4}, {7, "OTC"}});
     std::vector<std::string> venuesWhenTaskStored;
     f.hooks.venueRebuildTaskPersister = [&](const std::string& w, const std::string& c, std::int64_t from,
@@ -228,7 +228,7 @@ TEST(FundLedgerVenues, ChangesAreRefusedByEvidenceAndRunningPlans)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FundLedgerFixture f;
+        FundLedgerScenario f;
         arrange(f, {{5, "UNKNOWN", kDay, "OFFICIAL_NAV"},
                     {6, "EXCHANGE"},
                     {7, "EXCHANGE", kDay - 200, std::nullopt, true},
@@ -256,23 +256,23 @@ TEST(FundLedgerVenues, ChangesAreRefusedByEvidenceAndRunningPlans)
         EXPECT_EQ(venuesOf(f, {5, 6, 7, 8}), before);
         EXPECT_EQ(f.notices.dataChanges, 0);
     }
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     EXPECT_EQ(ledgerFailure([&] { f.service().planVenueChange(uuid(404), {uuid(5)}); }),
               "基金持仓不存在：" + FundLedgerRules::upperId(uuid(404)));
 }
 
 TEST(FundLedgerVenues, SummaryRowsAndUnknownLists)
 {
-    FundLedgerFixture f;
+    FundLedgerScenario f;
     arrange(f, {{5, "EXCHANGE", kDay - 300, std::nullopt, true},
                 {6, "otc", kDay - 100, "OFFICIAL_NAV"},
                 {7, "UNKNOWN", kDay - 500, std::nullopt, true}});
     // Cycle 5 ended on day kDay - 250 by its sale, cycle 7 on kDay - 400.
-    f.store({FundLedgerFixture::sell(81, 5, 100, kDay - 250), FundLedgerFixture::sell(82, 7, 100, kDay - 400)});
-    auto other = FundLedgerFixture::cycleRow(9, 90);
+    f.store({FundLedgerScenario::sell(81, 5, 100, kDay - 250), FundLedgerScenario::sell(82, 7, 100, kDay - 400)});
+    auto other = FundLedgerScenario::cycleRow(9, 90);
     other.fundCode = "000090";
     other.pricingVenueRaw = "";
-    auto deleted = FundLedgerFixture::cycleRow(10, 91);
+    auto deleted = FundLedgerScenario::cycleRow(10, 91);
     deleted.fundCode = "000091";
     deleted.pricingVenueRaw = "UNKNOWN";
     deleted.deletedAt = 1;

@@ -39,9 +39,9 @@ struct RebuildCall {
 
 // A real store in a temp folder with one account, and a service over it whose hooks record what
 // they are given.
-class FundLedgerFixture {
+class FundLedgerScenario {
   public:
-    FundLedgerFixture()
+    FundLedgerScenario()
     {
         reopen();
         context().upsert(models::testing::wallet(1));

@@ -125,6 +125,8 @@ class SharedMarketDataAdapter {
     std::string normalizeTrendSecid(const std::string& secid) const;
     std::optional<std::string> normalizeReplayStockSecid(const std::string& raw) const;
     static ZuzuroVaroDar::StockQuote stockQuote(const lkx::marketdata::bridge::StockQuotePayload& payload);
+    // Items without a time are left out; the order is kept.
+    static SharedTrendData trendData(const lkx::marketdata::bridge::TrendDataPayload& payload);
     static lkx::marketdata::bridge::StockQuotePayload stockQuotePayload(const ZuzuroVaroDar::StockQuote& quote);
     static StockRangeFetchPayload
     stockRangeFetchPayload(const lkx::marketdata::model::StockDailyHistoryRangeResult& result);

@@ -63,7 +63,11 @@ ZuzuroVaroDar::StockQuote SharedMarketDataAdapter::fetchMarketCenterStockQuote(c
 SharedTrendData SharedMarketDataAdapter::fetchTrend(const std::string& secid, const std::string& period,
                                                     std::stop_token stop)
 {
-    const auto payload = facade_->fetchTrendPayload(secid, period, stop);
+    return trendData(facade_->fetchTrendPayload(secid, period, stop));
+}
+
+SharedTrendData SharedMarketDataAdapter::trendData(const bridge::TrendDataPayload& payload)
+{
     SharedTrendData trend{payload.secid, {}};
     trend.points.reserve(payload.items.size());
     for (const auto& item : payload.items)

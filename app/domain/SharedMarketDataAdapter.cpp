@@ -34,10 +34,53 @@ SharedMarketDataAdapter::SharedMarketDataAdapter(std::shared_ptr<MarketDataFacad
         throw std::invalid_argument("SharedMarketDataAdapter needs a facade");
 }
 
+namespace {
+
+// The app's hooks for the shared adapter, kept apart so that installing them creates no facade.
+struct SharedHooks {
+    std::mutex mutex;
+    PreferredDataSourceReader preferredSource;
+    SharedMarketDataAdapter::InfoLog infoLog;
+};
+
+SharedHooks& sharedHooks()
+{
+    static SharedHooks hooks;
+    return hooks;
+}
+
+} // namespace
+
+void SharedMarketDataAdapter::installSharedHooks(PreferredDataSourceReader preferredSource, InfoLog infoLog)
+{
+    auto& hooks = sharedHooks();
+    std::lock_guard lock(hooks.mutex);
+    hooks.preferredSource = std::move(preferredSource);
+    hooks.infoLog = std::move(infoLog);
+}
+
 SharedMarketDataAdapter& SharedMarketDataAdapter::shared()
 {
     // A function-local static: built once even when first touched from several threads at once.
-    static SharedMarketDataAdapter adapter(std::make_shared<MarketDataFacade>());
+    static SharedMarketDataAdapter adapter(
+        std::make_shared<MarketDataFacade>(),
+        []() -> std::optional<std::string> {
+            PreferredDataSourceReader reader;
+            {
+                std::lock_guard lock(sharedHooks().mutex);
+                reader = sharedHooks().preferredSource;
+            }
+            return reader ? reader() : std::nullopt;
+        },
+        [](const std::string& line) {
+            InfoLog log;
+            {
+                std::lock_guard lock(sharedHooks().mutex);
+                log = sharedHooks().infoLog;
+            }
+            if (log)
+                log(line);
+        });
     return adapter;
 }
 

@@ -46,9 +46,11 @@ class SharedMarketDataAdapter {
                             PreferredDataSourceReader preferredSource = {}, InfoLog infoLog = {});
 
     // The process-wide adapter over the one shared facade (the facade's default construction),
-    // created on first use and never replaced. Nothing reads the preference and nothing is logged
-    // until the app installs its reader and log.
+    // created on first use and never replaced. It reads the preference and logs through the hooks
+    // the app installs (installSharedHooks); before that the source is "auto" and nothing is logged.
     static SharedMarketDataAdapter& shared();
+    // May run before or after the first use of shared(); the reader may be called on any thread.
+    static void installSharedHooks(PreferredDataSourceReader preferredSource, InfoLog infoLog);
 
     lkx::marketdata::facade::MarketDataFacade& facade() const { return *facade_; }
     void setPreferredDataSourceReader(PreferredDataSourceReader reader);

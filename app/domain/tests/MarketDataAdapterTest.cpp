@@ -75,6 +75,14 @@ TEST(MarketDataAdapter, SharedAdapterIsBuiltOnceOverOneFacade)
     EXPECT_EQ(&first, &again);
     EXPECT_EQ(&first.facade(), &again.facade());
     EXPECT_EQ(first.facade().apiVersion(), lkx::marketdata::facade::MarketDataFacade::kApiVersion);
+
+    // The app's hooks reach the shared adapter whenever they are installed. No secids: no request.
+    SharedMarketDataAdapter::installSharedHooks([] { return std::optional<std::string>("tencent"); }, {});
+    EXPECT_TRUE(first.fetchStockQuotes({}, 30).empty());
+    EXPECT_EQ(first.facade().repositories().stock->preferredDataSource(), PreferredDataSource::TENCENT);
+    SharedMarketDataAdapter::installSharedHooks({}, {});
+    first.fetchStockQuotes({}, 30);
+    EXPECT_EQ(first.facade().repositories().stock->preferredDataSource(), PreferredDataSource::AUTO);
 }
 
 TEST(MarketDataAdapter, MaxAgeIsSentAsWholeSecondsTowardZero)

@@ -305,6 +305,9 @@ struct SectorFundFlow {
 LKX_ENUM(SectorType, industry, concept_)
 LKX_SERIAL_NAMES(SectorType, "industry", "concept")
 
+// Sort order of a sector list: descending first.
+LKX_ENUM(SectorSort, desc, asc)
+
 struct RateQuote {
     std::string code{};
     std::string name{};

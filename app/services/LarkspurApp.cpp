@@ -10,6 +10,7 @@
 #include "app/services/Diagnostics.h"
 #include "app/services/HolidayCalendar.h"
 #include "app/services/LedgerRebuildHooks.h"
+#include "app/services/MarketDataAdapterHooks.h"
 #include "app/services/NetworkService.h"
 #include "app/services/Preferences.h"
 #include "app/services/ShortcutCoordinator.h"
@@ -89,6 +90,7 @@ void LarkspurApp::start()
 
     WindowDockCoordinator::migrateDefaultsIfNeeded(*preferences_);
     RefreshPreferencesContract::migrateRefreshIntervalIfNeeded(*preferences_);
+    installMarketDataAdapterHooks(*preferences_);
     AppAppearance::migrateDefaultsIfNeeded(*preferences_);
     appearance_ = std::make_unique<AppAppearance>(*preferences_);
     appearance_->applyCurrent();

@@ -22,7 +22,7 @@ class LocalHttpServer {
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         // stop() is ignored until the accept loop runs, so wait for it.
         while (!server_.is_running())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::yield();
     }
 
     void stop()

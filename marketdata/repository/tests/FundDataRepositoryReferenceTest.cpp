@@ -366,19 +366,19 @@ TEST(FundDataRepositoryReferenceCancellation, CancelledMobileRequestsPassThrough
     DiagnosticCapture diagnostics;
     Harness h;
     std::stop_source stop;
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     h.server.serve(kFundSearch, json(data("type-lookup-000001.json")));
     h.server.serve(scriptPath("000001"), script());
 
     EXPECT_THROW(h.repo->listedFundType("1.510300", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->resolveListedFundType("510300", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->fundConfirmationReference("000001", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->fetchFundDetail("000001", stop.get_token()), OperationCancelled);
 
     EXPECT_TRUE(diagnostics.lines().empty());

@@ -2,7 +2,7 @@
 
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/TextDecoder.h"
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/testsupport/LocalHttpServer.h"
 #include "marketdata/testsupport/Sync.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +90,7 @@ class HttpClientTransportTest : public ::testing::Test {
         return seen_;
     }
 
-    testing::LocalHttpServer server_;
+    testsupport::LocalHttpServer server_;
     std::mutex mutex_;
     httplib::Headers seen_;
     // Slow answers hold here until the test ends.
@@ -322,7 +322,7 @@ TEST(HttpClientTransport, ConnectionRefusedIsANetworkFailure)
 {
     int port = 0;
     {
-        testing::LocalHttpServer probe;
+        testsupport::LocalHttpServer probe;
         probe.start();
         port = probe.port();
     }

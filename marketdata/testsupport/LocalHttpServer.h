@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-namespace lkx::marketdata::infrastructure::testing {
+namespace lkx::marketdata::testsupport {
 
 // A real HTTP server on 127.0.0.1 with an ephemeral port, running while the object lives.
 class LocalHttpServer {
@@ -42,4 +42,4 @@ class LocalHttpServer {
     std::thread thread_;
 };
 
-} // namespace lkx::marketdata::infrastructure::testing
+} // namespace lkx::marketdata::testsupport

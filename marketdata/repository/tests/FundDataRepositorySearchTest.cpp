@@ -60,6 +60,15 @@ TEST(FundDataRepositorySearch, FailingSearchServiceGivesNoHits)
     EXPECT_EQ(h.count(kMobileNav), 0u);
 }
 
+TEST(FundDataRepositorySearch, UnreachableSearchServiceIsAFailureNotNoHits)
+{
+    HarnessOptions options;
+    options.adjust = [](config::MarketDataSettings& s) { s.hosts.fundSearch = "127.0.0.1:1"; };
+    Harness h(options);
+    EXPECT_THROW(h.repo->search("沪深300"), infrastructure::TransportError);
+    EXPECT_EQ(h.count(kMobileNav), 0u);
+}
+
 TEST(FundDataRepositorySearch, CancelledTypeResolutionCancelsTheSearch)
 {
     DiagnosticCapture diagnostics;

@@ -20,14 +20,23 @@ class MarketDataError : public std::runtime_error {
 // An outside source answered, but the answer lacks what is needed or has an unexpected shape.
 class MarketDataError::ParseFailed : public MarketDataError {
   public:
-    explicit ParseFailed(std::string context)
-        : MarketDataError("数据解析失败：" + context), context_(std::move(context))
+    // What callers branch on; the context stays text for the user.
+    enum class Reason {
+        Unreadable,
+        // A well-formed answer that carries no usable NAV for the fund.
+        NavMissing,
+    };
+
+    explicit ParseFailed(std::string context, Reason reason = Reason::Unreadable)
+        : MarketDataError("数据解析失败：" + context), context_(std::move(context)), reason_(reason)
     {
     }
     const std::string& context() const { return context_; }
+    Reason reason() const { return reason_; }
 
   private:
     std::string context_;
+    Reason reason_;
 };
 
 // The quote is in its failure cool-down, so the sources are not asked again yet.

@@ -44,6 +44,9 @@ class FundDividendRepository {
     FundDividendFetchResult fetchFundDividends(const std::string& fundCode, bool forceRefresh,
                                                std::stop_token stop = {});
 
+    // Callers waiting on a fetch under way, for tests and diagnostics.
+    int callersInFlight() const { return flights_.callers(); }
+
   private:
     struct Copy {
         std::vector<FundDividendRecord> records;

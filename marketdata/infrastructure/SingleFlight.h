@@ -56,6 +56,16 @@ template <class V, class K = std::string> class SingleFlight {
         return it == flights_.end() ? 0 : it->second->waiters;
     }
 
+    // Callers joined to any fetch in flight.
+    int callers() const
+    {
+        std::lock_guard lock(mutex_);
+        int total = 0;
+        for (const auto& [key, flight] : flights_)
+            total += flight->waiters;
+        return total;
+    }
+
   private:
     struct Flight {
         Promise<V> promise;

@@ -1,6 +1,7 @@
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 
 #include "core/common/Json.h"
+#include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/PingzhongdataAssetAllocationParser.h"
 
@@ -163,6 +164,9 @@ EastMoneyFundDetailProvider::EastMoneyFundDetailProvider(std::shared_ptr<infrast
 model::FundDetail EastMoneyFundDetailProvider::fetchFundDetail(const std::string& code, std::stop_token stop) const
 {
     const std::string script = transport_->getText(config_.fundDetail(code), {}, stop);
+    // An error page declares nothing; read as a script it would pass for a fund without detail.
+    if (script.find("var ") == std::string::npos)
+        throw error::MarketDataError::ParseFailed("基金详情脚本缺失: " + code);
     return parseFundDetail(code, script);
 }
 

@@ -14,13 +14,13 @@ namespace lkx::marketdata::provider {
 
 // Reads a fund's detail script file (a script of "var name = value;" declarations) into a
 // FundDetail. Each variable is read on its own: one that is missing or unreadable only leaves
-// its part empty, and nothing in the file's content fails the call.
+// its part empty. An answer with no declaration at all (an error page) is no script.
 class EastMoneyFundDetailProvider {
   public:
     explicit EastMoneyFundDetailProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
                                          config::MarketDataConfig config = config::MarketDataConfig::shared());
 
-    // Fails only with the transport's failure.
+    // Fails with the transport's failure, or ParseFailed when the answer declares nothing.
     model::FundDetail fetchFundDetail(const std::string& code, std::stop_token stop = {}) const;
 
     // The file rules on text already fetched.

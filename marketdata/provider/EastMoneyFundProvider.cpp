@@ -1,7 +1,6 @@
 #include "marketdata/provider/EastMoneyFundProvider.h"
 
 #include "core/common/Clock.h"
-
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/MarketDataJson.h"
@@ -185,11 +184,11 @@ FundLatestNavParsed EastMoneyFundProvider::parseLatestQuote(const std::string& c
 {
     const auto response = readResponse(body);
     if (!response.datas)
-        throw MarketDataError::ParseFailed("最新净值字段缺失");
+        throw MarketDataError::ParseFailed("最新净值字段缺失", MarketDataError::ParseFailed::Reason::NavMissing);
     const FundLatestNavData& d = *response.datas;
     const auto unitNav = d.dwjz ? fundtext::parseDecimal(*d.dwjz) : std::nullopt;
     if (!unitNav)
-        throw MarketDataError::ParseFailed("最新净值字段缺失");
+        throw MarketDataError::ParseFailed("最新净值字段缺失", MarketDataError::ParseFailed::Reason::NavMissing);
 
     FundLatestNavParsed out;
     model::FundQuote& q = out.quote;

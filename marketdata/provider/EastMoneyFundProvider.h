@@ -74,7 +74,7 @@ class EastMoneyFundProvider {
     explicit EastMoneyFundProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
                                    config::MarketDataConfig config = config::MarketDataConfig::shared());
 
-    // Fails with ParseFailed "最新净值字段缺失" when the answer has no usable NAV; transport and
+    // Fails with ParseFailed "最新净值字段缺失" (reason NavMissing) when the answer has no usable NAV; transport and
     // JSON reader failures pass out unchanged.
     FundLatestNavParsed fetchLatestQuoteParsed(const std::string& code, std::stop_token stop = {}) const;
 

@@ -89,8 +89,10 @@ EastMoneySearchProvider::EastMoneySearchProvider(std::shared_ptr<infrastructure:
 
 std::vector<model::SearchResult> EastMoneySearchProvider::search(const std::string& keyword, std::stop_token stop) const
 {
+    // A request that failed is a failure: answered as no hits it would read as "no match".
+    const std::string body = transport_->getText(config_.fundSearch(keyword), {}, stop);
     try {
-        return parseSearch(transport_->getText(config_.fundSearch(keyword), {}, stop));
+        return parseSearch(body);
     } catch (const std::exception&) {
         return {};
     }

@@ -15,8 +15,9 @@
 namespace lkx::marketdata::provider {
 
 // The fund search API: keyword search over funds and exchange-traded securities, and the type
-// lookup of one fund code. Neither operation reports a failure: it answers nothing instead. A
-// cancelled caller still gets its cancellation (OperationCancelled).
+// lookup of one fund code. An unreadable answer is answered with nothing. The keyword search
+// fails with the transport's failure; the type lookup answers nothing then too. A cancelled
+// caller still gets its cancellation (OperationCancelled).
 class EastMoneySearchProvider {
   public:
     explicit EastMoneySearchProvider(std::shared_ptr<infrastructure::HttpTransport> transport,

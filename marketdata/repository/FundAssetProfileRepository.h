@@ -62,6 +62,9 @@ class FundAssetProfileRepository {
     // From memory or disk only; never asks a source.
     std::optional<Outcome> cachedOutcome(const std::string& code);
 
+    // Callers waiting on a fetch under way, for tests and diagnostics.
+    int callersInFlight() const { return inFlight_.callers(); }
+
   private:
     Outcome fetchProfile(const std::string& code, bool forceRefresh, std::stop_token stop);
     std::optional<model::FundAssetProfile> fetchAllocationWithFallback(const std::string& code, std::stop_token stop);

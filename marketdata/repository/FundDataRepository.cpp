@@ -71,7 +71,7 @@ bool isUnknownFundAnswer(const std::exception& failure)
     // The provider throws this one ParseFailed for a well-formed answer without the fund's NAV;
     // unreadable answers (error pages, cut-off bodies) arrive as JSON decode errors instead.
     const auto* parseFailed = dynamic_cast<const MarketDataError::ParseFailed*>(&failure);
-    return parseFailed != nullptr && parseFailed->context() == "最新净值字段缺失";
+    return parseFailed != nullptr && parseFailed->reason() == MarketDataError::ParseFailed::Reason::NavMissing;
 }
 
 std::optional<std::string> messageOf(const std::exception& failure)

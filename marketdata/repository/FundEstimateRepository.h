@@ -115,6 +115,9 @@ class FundEstimateRepository {
     // One row per holding, in order, with the stock's change of the day when it has a quote.
     std::vector<model::HoldingQuote> fetchHoldingsDetail(const std::string& code, std::stop_token stop = {});
 
+    // Callers waiting on a fetch under way, for tests and diagnostics.
+    int callersInFlight() const { return inFlightPages_.callers(); }
+
   private:
     std::int64_t nowMillis() const { return now_(); }
     std::int64_t todayEpochDay() const;

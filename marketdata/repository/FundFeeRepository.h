@@ -47,6 +47,9 @@ class FundFeeRepository {
     ledger::FeeScheduleFetchResult fetchFeeSchedule(const std::string& fundCode, bool forceRefresh,
                                                     std::stop_token stop = {});
 
+    // Callers waiting on a fetch under way, for tests and diagnostics.
+    int callersInFlight() const { return inFlight_.callers(); }
+
   private:
     ledger::FeeScheduleFetchResult doFetch(const std::string& code, bool forceRefresh, std::stop_token stop);
     ledger::FeeScheduleFetchResult cacheSuccess(const std::string& code, ledger::FeeSchedule schedule,

@@ -438,4 +438,9 @@ std::optional<model::HkFundCapabilityResult> HkFundCapabilityRepository::cachedC
     return state_->cachedCapability(HkMutualFundCandidate::normalize(code));
 }
 
+int HkFundCapabilityRepository::callersInFlight() const
+{
+    return state_->flights.callers();
+}
+
 } // namespace lkx::marketdata::repository

@@ -55,6 +55,9 @@ class HkFundCapabilityRepository {
     // From memory or disk only; never asks a source.
     std::optional<model::HkFundCapabilityResult> cachedCapability(const std::string& code);
 
+    // Callers waiting on a probe under way, for tests and diagnostics.
+    int callersInFlight() const;
+
   private:
     struct State;
     std::unique_ptr<State> state_;

@@ -141,15 +141,14 @@ TEST(FacadeHoldingImport, ResolvesWithTheFundSearch)
     }
 }
 
-TEST(FacadeHoldingImport, UnreachableSearchIsNoFailure)
+TEST(FacadeHoldingImport, UnreachableSearchIsANetworkErrorNotANoMatch)
 {
-    // The fund search source answers no hits when its service cannot be reached, so the
-    // resolution is an empty no-match rather than a failure of the call.
+    // A search that could not reach its service must not tell the user that nothing matched.
     FacadeBench bench({.unreachableServices = true});
     holdingimport::HoldingImportDraft draft;
     draft.assetName = {.value = "华夏成长", .confidence = holdingimport::HoldingImportConfidence::REVIEW};
     const auto resolution = bench.facade->resolveHoldingImportPayload(draft);
-    EXPECT_EQ(resolution.status, "NO_MATCH");
+    EXPECT_EQ(resolution.status, "NETWORK_ERROR");
     EXPECT_TRUE(resolution.candidates.empty());
     EXPECT_FALSE(resolution.selected);
 }

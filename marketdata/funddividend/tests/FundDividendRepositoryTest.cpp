@@ -3,6 +3,7 @@
 #include "marketdata/cache/tests/TempFolder.h"
 #include "marketdata/funddividend/tests/DividendPageServer.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/testsupport/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -289,24 +290,22 @@ TEST_F(FundDividendRepositoryTest, WithoutAFileStoreNothingIsWritten)
 
 TEST_F(FundDividendRepositoryTest, ConcurrentRequestsShareOneFetchAndACancelledOneLeavesTheOthersTheirResult)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    server_.answer([&, released](const httplib::Request&, httplib::Response& res) {
-        released.wait();
+    const auto gate = std::make_shared<testsupport::Gate>();
+    server_.answer([gate](const httplib::Request&, httplib::Response& res) {
+        gate->pass();
         res.set_content(fixture("fhsp-dividends.html"), "text/html; charset=utf-8");
     });
     std::stop_source firstStop;
     std::vector<std::future<FundDividendFetchResult>> waiting;
     waiting.push_back(std::async(std::launch::async,
                                  [&] { return repository_->fetchFundDividends(kCode, false, firstStop.get_token()); }));
-    while (server_.requests() == 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(gate->awaitWaiters(1));
     for (int i = 0; i < 9; ++i)
         waiting.push_back(
             std::async(std::launch::async, [&, i] { return repository_->fetchFundDividends(kCode, i % 2 == 1); }));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(testsupport::eventually([&] { return repository_->callersInFlight() == 10; }));
     firstStop.request_stop();
-    release.set_value();
+    gate->open();
 
     EXPECT_THROW(waiting[0].get(), infrastructure::OperationCancelled);
     for (std::size_t i = 1; i < waiting.size(); ++i)
@@ -316,20 +315,18 @@ TEST_F(FundDividendRepositoryTest, ConcurrentRequestsShareOneFetchAndACancelledO
 
 TEST_F(FundDividendRepositoryTest, ALoneCancelledRequestIsNoFailure)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    server_.answer([released](const httplib::Request&, httplib::Response& res) {
-        released.wait_for(2s);
+    const auto gate = std::make_shared<testsupport::Gate>();
+    server_.answer([gate](const httplib::Request&, httplib::Response& res) {
+        gate->pass();
         res.set_content(fixture("fhsp-dividends.html"), "text/html; charset=utf-8");
     });
     std::stop_source stop;
     auto cancelled =
         std::async(std::launch::async, [&] { return repository_->fetchFundDividends(kCode, false, stop.get_token()); });
-    while (server_.requests() == 0)
-        std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(gate->awaitWaiters(1));
     stop.request_stop();
     EXPECT_THROW(cancelled.get(), infrastructure::OperationCancelled);
-    release.set_value();
+    gate->open();
 
     // No failure mark was set: the next request fetches and succeeds.
     EXPECT_EQ(fetch().status, Status::SUCCESS);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <set>
 
 namespace lkx::marketdata::infrastructure {
 namespace {
@@ -208,14 +209,25 @@ TEST(RequestBatchScheduler, RunsBatchesInOrderWithPausesBetween)
     RequestBatchScheduler scheduler(log.pause(), pool);
     std::atomic<int> running{0};
     std::atomic<int> peak{0};
+    std::mutex finishedMutex;
+    std::condition_variable finishedChanged;
+    std::set<int> finished;
+    int unmet = 0; // codes whose batch-mate never ran beside them
     const std::vector<std::string> codes = {"1", "2", "3", "4", "5", "6", "7"};
     auto result = scheduler.runInBatches(codes, 3, 800, [&](const std::string& code, std::stop_token) {
         peak = std::max(peak.load(), ++running);
-        // A later code of the batch finishes first.
-        std::this_thread::sleep_for(std::chrono::milliseconds(30 - 4 * std::stoi(code) % 30));
+        // Each code waits for the next one of its batch, so a later code finishes first.
+        const int n = std::stoi(code);
+        std::unique_lock lock(finishedMutex);
+        if (n % 3 != 0 && n < 7 &&
+            !finishedChanged.wait_for(lock, std::chrono::seconds(5), [&] { return finished.contains(n + 1); }))
+            ++unmet;
         --running;
+        finished.insert(n);
+        finishedChanged.notify_all();
         return code + "!";
     });
+    EXPECT_EQ(unmet, 0);
     ASSERT_EQ(result.size(), 7u);
     for (std::size_t i = 0; i < codes.size(); ++i)
         EXPECT_EQ(result[i], std::make_pair(codes[i], codes[i] + "!"));

@@ -2,7 +2,8 @@
 
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/TextDecoder.h"
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/testsupport/LocalHttpServer.h"
+#include "marketdata/testsupport/Sync.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -36,8 +37,7 @@ class HttpClientTransportTest : public ::testing::Test {
             res.set_content("ok", "text/plain");
         });
         s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            for (int i = 0; i < 500 && !release_; ++i)
-                std::this_thread::sleep_for(10ms);
+            release_.pass();
             res.set_content("late", "text/plain");
         });
         s.Get(R"(/loop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -67,11 +67,10 @@ class HttpClientTransportTest : public ::testing::Test {
             res.set_chunked_content_provider("text/plain", [this](size_t offset, httplib::DataSink& sink) {
                 if (offset == 0) {
                     sink.write("first chunk", 11);
-                    firstChunkSent_ = true;
+                    firstChunkSent_.notify();
                     return true;
                 }
-                for (int i = 0; i < 500 && !release_; ++i)
-                    std::this_thread::sleep_for(10ms);
+                release_.pass();
                 sink.done();
                 return true;
             });
@@ -81,7 +80,7 @@ class HttpClientTransportTest : public ::testing::Test {
 
     void TearDown() override
     {
-        release_ = true;
+        release_.open();
         server_.stop();
     }
 
@@ -91,11 +90,13 @@ class HttpClientTransportTest : public ::testing::Test {
         return seen_;
     }
 
-    testing::LocalHttpServer server_;
+    testsupport::LocalHttpServer server_;
     std::mutex mutex_;
     httplib::Headers seen_;
-    std::atomic<bool> release_{false};
-    std::atomic<bool> firstChunkSent_{false};
+    // Slow answers hold here until the test ends.
+    testsupport::Gate release_;
+    // Reached once the stream's first chunk is out.
+    testsupport::Signal firstChunkSent_;
 };
 
 TEST_F(HttpClientTransportTest, SendsTheGivenHeadersInOrderAndNothingElseOfItsOwn)
@@ -230,7 +231,7 @@ TEST_F(HttpClientTransportTest, NeverFollowsARedirectFromHttpsToHttp)
     const int port = tls.bind_to_any_port("127.0.0.1");
     std::thread serving([&] { tls.listen_after_bind(); });
     while (!tls.is_running())
-        std::this_thread::sleep_for(1ms);
+        std::this_thread::yield();
     const std::string origin = "https://127.0.0.1:" + std::to_string(port);
 
     HttpClientOptions options;
@@ -289,10 +290,7 @@ TEST_F(HttpClientTransportTest, CancellationMidTransferEndsPromptlyAsCancellatio
     std::stop_source stop;
     auto call = std::async(std::launch::async,
                            [&] { return transport.getBytes(server_.url("/stream"), {}, stop.get_token()); });
-    for (int i = 0; i < 500 && !firstChunkSent_; ++i)
-        std::this_thread::sleep_for(5ms);
-    ASSERT_TRUE(firstChunkSent_);
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(firstChunkSent_.await());
     const auto start = std::chrono::steady_clock::now();
     stop.request_stop();
     EXPECT_THROW(call.get(), OperationCancelled);
@@ -324,7 +322,7 @@ TEST(HttpClientTransport, ConnectionRefusedIsANetworkFailure)
 {
     int port = 0;
     {
-        testing::LocalHttpServer probe;
+        testsupport::LocalHttpServer probe;
         probe.start();
         port = probe.port();
     }

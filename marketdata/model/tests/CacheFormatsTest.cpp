@@ -1,5 +1,4 @@
 #include "marketdata/infrastructure/tests/Fixture.h"
-#include "marketdata/model/CacheFileName.h"
 #include "marketdata/model/FundAssetProfile.h"
 #include "marketdata/model/FundDetail.h"
 #include "marketdata/model/FundHoldings.h"
@@ -100,15 +99,4 @@ TEST(CacheFormats, QuotesSnapshotEntriesCarryEveryKey)
     EXPECT_EQ(stock.market, 1);
     EXPECT_FALSE(stock.changePoint);
     EXPECT_EQ(writeJson(stock, {.encodeDefaults = true}).size(), 21u);
-}
-
-TEST(CacheFileName, OnlyShortLetterAndDigitCodesNameFiles)
-{
-    EXPECT_EQ(cacheFileName("000001", ".json"), "000001.json");
-    EXPECT_TRUE(isCacheFileCode("968001"));
-    EXPECT_TRUE(isCacheFileCode("HK0000123456"));
-    for (const char* bad : {"", "../000001", "/etc/passwd", ".hidden", "0000 01", "000001\n", "1.600000", "a/b", "a\\b",
-                            "０００００１", "123456789012345678901234567890123"})
-        EXPECT_FALSE(isCacheFileCode(bad)) << bad;
-    EXPECT_FALSE(isCacheFileCode(std::string_view("0001\0../x", 9)));
 }

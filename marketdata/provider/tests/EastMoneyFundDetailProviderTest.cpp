@@ -1,5 +1,6 @@
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 
+#include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
 
@@ -111,16 +112,28 @@ TEST_F(EastMoneyFundDetailProviderTest, MissingKeysTakeTheirDefaultsAndOrderIsKe
     EXPECT_EQ(d.scaleTrend[2], (model::ScalePoint{"2024-03-31", 3.5, std::nullopt}));
 }
 
-TEST_F(EastMoneyFundDetailProviderTest, AnythingButAScriptGivesAnEmptyDetail)
+// An error page read as a script would pass for a fund without detail, and be kept as one.
+TEST_F(EastMoneyFundDetailProviderTest, AnAnswerThatDeclaresNothingIsNoScript)
 {
-    const model::FundDetail empty{.code = "110022"};
     for (const testing::CannedAnswer& answer :
          {testing::CannedAnswer{fixture("fundquote/not-found.html"), "text/html", 404},
-          testing::CannedAnswer{"", "application/javascript"},
-          testing::CannedAnswer{"var fS_name = \"x", "application/javascript"}}) {
+          testing::CannedAnswer{"<html><body>502 Bad Gateway</body></html>", "text/html", 502},
+          testing::CannedAnswer{"", "application/javascript"}}) {
         server_.serve("/pingzhongdata/110022.js", answer);
-        EXPECT_EQ(provider_.fetchFundDetail("110022"), empty) << answer.body;
+        try {
+            provider_.fetchFundDetail("110022");
+            ADD_FAILURE() << "accepted: " << answer.body;
+        } catch (const error::MarketDataError::ParseFailed& e) {
+            EXPECT_EQ(e.context(), "基金详情脚本缺失: 110022");
+        }
     }
+}
+
+TEST_F(EastMoneyFundDetailProviderTest, AScriptWithUnreadablePartsGivesWhatItCanRead)
+{
+    const model::FundDetail empty{.code = "110022"};
+    server_.serve("/pingzhongdata/110022.js", testing::CannedAnswer{"var fS_name = \"x", "application/javascript"});
+    EXPECT_EQ(provider_.fetchFundDetail("110022"), empty);
     const auto truncated = detailOf("detail-truncated.js");
     EXPECT_EQ(truncated.name, "易方达消费行业股票");
     EXPECT_EQ(truncated.returns, (model::ReturnRates{0.45, 1.23, 5.67, -12.34}));

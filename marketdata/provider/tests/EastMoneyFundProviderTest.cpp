@@ -121,6 +121,7 @@ TEST_F(EastMoneyFundProviderTest, LatestQuoteWithoutUsableNavFailsWithTheMissing
         } catch (const MarketDataError::ParseFailed& e) {
             EXPECT_EQ(e.context(), "最新净值字段缺失") << file;
             EXPECT_STREQ(e.what(), "数据解析失败：最新净值字段缺失");
+            EXPECT_EQ(e.reason(), MarketDataError::ParseFailed::Reason::NavMissing) << file;
         }
     }
 }

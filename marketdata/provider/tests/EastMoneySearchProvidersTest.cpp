@@ -123,7 +123,7 @@ TEST_F(SearchProvidersTest, IndexSearchAnswersEmptyForAnyFailure)
     }
 }
 
-TEST_F(SearchProvidersTest, UnreachableServiceGivesNothingButCancellationPassesOut)
+TEST_F(SearchProvidersTest, UnreachableServiceFailsTheFundSearchAndCancellationPassesOut)
 {
     config::MarketDataSettings settings;
     settings.scheme = "http";
@@ -131,7 +131,8 @@ TEST_F(SearchProvidersTest, UnreachableServiceGivesNothingButCancellationPassesO
     settings.hosts.indexSearch = "127.0.0.1:1";
     const EastMoneySearchProvider funds(server_.transport(), config::MarketDataConfig(settings));
     const EastMoneyIndexSearchProvider indices(server_.transport(), config::MarketDataConfig(settings));
-    EXPECT_TRUE(funds.search("000001").empty());
+    // A failed search must not read as "no match".
+    EXPECT_THROW(funds.search("000001"), infrastructure::TransportError);
     EXPECT_EQ(funds.findFundType("000001"), std::nullopt);
     EXPECT_TRUE(indices.search("沪深300").empty());
 

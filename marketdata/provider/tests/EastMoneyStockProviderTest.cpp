@@ -2,6 +2,7 @@
 
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/QuoteSourceTestSupport.h"
+#include "marketdata/testsupport/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -210,21 +211,20 @@ TEST_F(EastMoneyStockProviderTest, BatchOfSixtyOneSendsTwoRequestsAndRetriesAFai
 TEST_F(EastMoneyStockProviderTest, ACancelledCallIsNotRetriedOnTheDelayedHost)
 {
     // Shared with the handler, which may still run after this test body has returned.
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    services_.answer([released](const std::string&, const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 300 && !*released; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto hold = std::make_shared<testsupport::Gate>();
+    services_.answer([hold](const std::string&, const httplib::Request&, httplib::Response& res) {
+        hold->pass();
         res.set_content(fixture("eastmoney_quote.json"), "application/json");
     });
     std::stop_source stop;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        hold->awaitWaiters(1);
         stop.request_stop();
     });
     EXPECT_THROW(provider().fetchQuote("1.600519", stop.get_token()), infrastructure::OperationCancelled);
     EXPECT_THROW(provider().fetchBatch({"1.600519"}, true, stop.get_token()), infrastructure::OperationCancelled);
     canceller.join();
-    *released = true;
+    hold->open();
     EXPECT_TRUE(requestsTo("delayed").empty());
 }
 

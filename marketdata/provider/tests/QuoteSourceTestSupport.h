@@ -4,8 +4,8 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
 #include "marketdata/infrastructure/tests/Fixture.h"
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
 #include "marketdata/provider/QuotePayload.h"
+#include "marketdata/testsupport/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ struct SeenRequest {
 
 // Three loopback servers standing in for the quote services: "live" (Eastmoney live quotes, Sina
 // and Tencent), "history" (Eastmoney K lines) and "delayed" (Eastmoney's delayed mirror). Each
-// request is recorded and answered by the handler the test installs.
+// request is recorded with its host, in arrival order across the three, and answered by the
+// handler the test installs.
 class QuoteServices {
   public:
     using Handler = std::function<void(const std::string& host, const httplib::Request&, httplib::Response&)>;
@@ -85,9 +86,6 @@ class QuoteServices {
         install(live_, "live");
         install(history_, "history");
         install(delayed_, "delayed");
-        live_.start();
-        history_.start();
-        delayed_.start();
     }
 
     void answer(Handler handler)
@@ -141,18 +139,11 @@ class QuoteServices {
     }
 
   private:
-    static int closedPort()
-    {
-        infrastructure::testing::LocalHttpServer probe;
-        probe.start();
-        const int port = probe.port();
-        probe.stop();
-        return port;
-    }
+    static int closedPort() { return testsupport::LoopbackServer::closedPort(); }
 
-    void install(infrastructure::testing::LocalHttpServer& server, std::string host)
+    void install(testsupport::LoopbackServer& server, std::string host)
     {
-        server.server().Get(".*", [this, host](const httplib::Request& req, httplib::Response& res) {
+        server.fallback([this, host](const httplib::Request& req, httplib::Response& res) {
             Handler handler;
             {
                 std::lock_guard lock(mutex_);
@@ -166,12 +157,13 @@ class QuoteServices {
         });
     }
 
+    // Declared before the servers, which stop first.
     mutable std::mutex mutex_;
     Handler handler_;
     std::vector<SeenRequest> seen_;
-    infrastructure::testing::LocalHttpServer live_;
-    infrastructure::testing::LocalHttpServer history_;
-    infrastructure::testing::LocalHttpServer delayed_;
+    testsupport::LoopbackServer live_;
+    testsupport::LoopbackServer history_;
+    testsupport::LoopbackServer delayed_;
 };
 
 } // namespace lkx::marketdata::provider::quotetest

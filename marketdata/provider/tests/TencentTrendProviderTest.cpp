@@ -2,6 +2,7 @@
 
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/tests/QuoteSourceTestSupport.h"
+#include "marketdata/testsupport/Sync.h"
 
 #include <gtest/gtest.h>
 
@@ -212,15 +213,14 @@ TEST_F(TencentTrendProviderTest, TransportFailureReadsLikeAnUnreadableAnswer)
 TEST_F(TencentTrendProviderTest, ACancellationStaysACancellation)
 {
     // Shared with the handler, which may still run after this test body has returned.
-    const auto released = std::make_shared<std::atomic<bool>>(false);
-    services_.answer([released](const std::string&, const httplib::Request&, httplib::Response& res) {
-        for (int i = 0; i < 300 && !*released; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto hold = std::make_shared<testsupport::Gate>();
+    services_.answer([hold](const std::string&, const httplib::Request&, httplib::Response& res) {
+        hold->pass();
         res.set_content(fixture("tencent_minute.json"), "application/json");
     });
     std::stop_source stop;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        hold->awaitWaiters(1);
         stop.request_stop();
     });
     const auto started = std::chrono::steady_clock::now();
@@ -228,7 +228,7 @@ TEST_F(TencentTrendProviderTest, ACancellationStaysACancellation)
                  infrastructure::OperationCancelled);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
     canceller.join();
-    *released = true;
+    hold->open();
 }
 
 TEST_F(TencentTrendProviderTest, UnmappableSecidIsNeverRequested)

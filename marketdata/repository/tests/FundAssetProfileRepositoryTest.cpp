@@ -341,7 +341,7 @@ TEST_F(FundAssetProfileRepositoryTest, SimultaneousLoadsOfOneStaleCodeShareOneRe
     auto first = std::async(std::launch::async, [&] { return load({kCode}); });
     ASSERT_TRUE(eventually([&] { return requestsTo(kAllocationPath) == 1; }));
     auto second = std::async(std::launch::async, [&] { return load({" 000001"}, true); });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 2; }));
     gate_.open();
     EXPECT_EQ(first.get().at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
     EXPECT_EQ(second.get().at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));
@@ -356,9 +356,9 @@ TEST_F(FundAssetProfileRepositoryTest, CancelledLoadLeavesNoCoolDownAndJoinedCal
         std::async(std::launch::async, [&] { return repository_->loadProfiles({kCode}, false, stop.get_token()); });
     ASSERT_TRUE(eventually([&] { return requestsTo(kAllocationPath) == 1; }));
     auto joined = std::async(std::launch::async, [&] { return load({kCode}); });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 2; }));
     stop.request_stop();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 1; }));
     gate_.open();
     EXPECT_THROW(cancelled.get(), infrastructure::OperationCancelled);
     EXPECT_EQ(joined.get().at(kCode), Outcome(Outcome::Fresh{allocationProfile()}));

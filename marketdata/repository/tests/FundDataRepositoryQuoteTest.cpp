@@ -200,7 +200,7 @@ TEST(FundDataRepositoryQuote, CancellationPassesThroughWithoutFallbackOrCoolDown
         DiagnosticCapture diagnostics;
         Harness h;
         std::stop_source stop;
-        h.server.serveWith(kMobileNav, cancellingResponder(stop));
+        h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
         h.server.serve(scriptPath("000001"),
                        CannedAnswer{providerData("funddetail/detail-full.js"), "text/javascript"});
 
@@ -218,7 +218,7 @@ TEST(FundDataRepositoryQuote, CancellationPassesThroughWithoutFallbackOrCoolDown
         Harness h;
         std::stop_source stop;
         h.server.serve(kMobileNav, errorPage());
-        h.server.serveWith(scriptPath("000001"), cancellingResponder(stop));
+        h.server.serveWith(scriptPath("000001"), h.cancellingResponder(stop));
         EXPECT_THROW(h.repo->fetchFundQuote("000001", stop.get_token()), OperationCancelled);
         EXPECT_FALSE(h.cache->contains("quote-fail:fund:000001"));
     }
@@ -403,8 +403,8 @@ TEST(FundDataRepositoryHkQuote, CancellationPassesThroughAndLeavesTheEntry)
         Harness h;
         std::stop_source stop;
         if (cancelOverseas)
-            h.server.serveWith(kOverseas, cancellingResponder(stop));
-        h.server.serveWith(danjuanNavPath("968001"), cancellingResponder(stop));
+            h.server.serveWith(kOverseas, h.cancellingResponder(stop));
+        h.server.serveWith(danjuanNavPath("968001"), h.cancellingResponder(stop));
         h.cache->set("hk-quote:968001", plantedEntry(kStartMillis));
         h.advanceSeconds(3600);
 
@@ -424,8 +424,6 @@ class FundDataRepositoryRouting : public ::testing::Test {
         HarnessOptions options;
         options.withCapabilityRepository = true;
         h = std::make_unique<Harness>(options);
-        if (!capabilityRepositoryBuilt(*h->capability))
-            GTEST_SKIP() << "the Hong Kong capability repository is not built yet";
     }
     std::unique_ptr<Harness> h;
 };

@@ -2,6 +2,7 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/FileStore.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/repository/FundDataRepositoryState.h"
 #include "marketdata/repository/tests/FundDataRepositoryTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,20 @@ TEST(FundDataRepositoryDetail, FailingDetailSourceKeepsOnlyTheTypeEntries)
     EXPECT_THROW(h.repo->fetchFundDetail("000001"), infrastructure::TransportError);
     EXPECT_TRUE(h.cache->contains("fund-type:000001"));
     EXPECT_TRUE(h.cache->contains("fund-confirmation:000001"));
+    EXPECT_FALSE(h.cache->contains("detail:000001-20240517"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "fund-detail" / "000001.json"));
+}
+
+TEST(FundDataRepositoryDetail, AnErrorPageForTheScriptIsAFailureAndKeepsNoDetail)
+{
+    TempFolder folder;
+    HarnessOptions options;
+    options.fileStore = std::make_shared<infrastructure::DiskFileStore>(folder.path());
+    Harness h(options);
+    h.serveMobile({{"000001", data("latest-nav-0517.json")}});
+    h.server.serve(scriptPath("000001"), errorPage());
+
+    EXPECT_THROW(h.repo->fetchFundDetail("000001"), MarketDataError::ParseFailed);
     EXPECT_FALSE(h.cache->contains("detail:000001-20240517"));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "fund-detail" / "000001.json"));
 }
@@ -359,6 +374,16 @@ TEST(FundDataRepositoryListedType, RenminbiHongKongFundResolvesAsOtherWithoutCac
     EXPECT_TRUE(h.cache->contains("listed-type:968002"));
 }
 
+// The source's answer is judged by its reason; the text is the user's and may change.
+TEST(FundDataRepositoryUnknownFund, OnlyTheNavMissingReasonMarksAFundUnknown)
+{
+    using Reason = MarketDataError::ParseFailed::Reason;
+    EXPECT_TRUE(funddata::isUnknownFundAnswer(MarketDataError::ParseFailed("最新净值字段缺失", Reason::NavMissing)));
+    EXPECT_TRUE(funddata::isUnknownFundAnswer(MarketDataError::ParseFailed("另一种说法", Reason::NavMissing)));
+    EXPECT_FALSE(funddata::isUnknownFundAnswer(MarketDataError::ParseFailed("最新净值字段缺失")));
+    EXPECT_FALSE(funddata::isUnknownFundAnswer(std::runtime_error("最新净值字段缺失")));
+}
+
 // ---- cancellation ----
 
 TEST(FundDataRepositoryReferenceCancellation, CancelledMobileRequestsPassThroughWithoutMarksOrFallbacks)
@@ -366,19 +391,19 @@ TEST(FundDataRepositoryReferenceCancellation, CancelledMobileRequestsPassThrough
     DiagnosticCapture diagnostics;
     Harness h;
     std::stop_source stop;
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     h.server.serve(kFundSearch, json(data("type-lookup-000001.json")));
     h.server.serve(scriptPath("000001"), script());
 
     EXPECT_THROW(h.repo->listedFundType("1.510300", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->resolveListedFundType("510300", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->fundConfirmationReference("000001", stop.get_token()), OperationCancelled);
     stop = std::stop_source();
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->fetchFundDetail("000001", stop.get_token()), OperationCancelled);
 
     EXPECT_TRUE(diagnostics.lines().empty());

@@ -60,13 +60,22 @@ TEST(FundDataRepositorySearch, FailingSearchServiceGivesNoHits)
     EXPECT_EQ(h.count(kMobileNav), 0u);
 }
 
+TEST(FundDataRepositorySearch, UnreachableSearchServiceIsAFailureNotNoHits)
+{
+    HarnessOptions options;
+    options.adjust = [](config::MarketDataSettings& s) { s.hosts.fundSearch = "127.0.0.1:1"; };
+    Harness h(options);
+    EXPECT_THROW(h.repo->search("沪深300"), infrastructure::TransportError);
+    EXPECT_EQ(h.count(kMobileNav), 0u);
+}
+
 TEST(FundDataRepositorySearch, CancelledTypeResolutionCancelsTheSearch)
 {
     DiagnosticCapture diagnostics;
     Harness h;
     std::stop_source stop;
     h.server.serve(kFundSearch, json(data("search-with-etf.json")));
-    h.server.serveWith(kMobileNav, cancellingResponder(stop));
+    h.server.serveWith(kMobileNav, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->search("沪深300", stop.get_token()), OperationCancelled);
     EXPECT_EQ(h.count(kMobileNav), 1u);
     EXPECT_FALSE(h.cache->contains("listed-type:510300"));
@@ -169,7 +178,7 @@ TEST(FundDataRepositoryLinkedEtf, CancellationStoresNothing)
 {
     Harness h;
     std::stop_source stop;
-    h.server.serveWith(kLinkedEtf, cancellingResponder(stop));
+    h.server.serveWith(kLinkedEtf, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->fetchLinkedEtf("000001", stop.get_token()), OperationCancelled);
     EXPECT_FALSE(h.cache->contains("linked-etf:000001"));
 }
@@ -282,7 +291,7 @@ TEST_F(FundDataRepositoryTrackingSearch, NothingFoundIsRememberedForSevenDays)
 TEST_F(FundDataRepositoryTrackingSearch, CancellationStoresNothing)
 {
     std::stop_source stop;
-    h.server.serveWith(kIndexSearch, cancellingResponder(stop));
+    h.server.serveWith(kIndexSearch, h.cancellingResponder(stop));
     EXPECT_THROW(h.repo->resolveTrackingIndexSecid("9", "123456", "某指数", stop.get_token()), OperationCancelled);
     EXPECT_FALSE(h.cache->contains("tracking-index-nav:9-123456-某指数"));
 }

@@ -111,9 +111,26 @@ class Harness {
         FundDataRepository::Clock clock = [clockCell] { return clockCell->load(); };
         cache = std::make_shared<cache::MarketDataCache>(clock);
         if (options.withCapabilityRepository)
-            capability = std::make_shared<HkFundCapabilityRepository>(server.transport(), cache, nullptr, clock, config);
+            capability =
+                std::make_shared<HkFundCapabilityRepository>(server.transport(), cache, nullptr, clock, config);
         repo = std::make_unique<FundDataRepository>(server.transport(), cache, capability, options.fileStore, clock,
                                                     config);
+    }
+
+    // The answers held by cancellingResponder go out only now, after every cancelled call has returned.
+    ~Harness() { cancelGate->open(); }
+    Harness(const Harness&) = delete;
+    Harness& operator=(const Harness&) = delete;
+
+    // Triggers `stop` and holds the answer until the harness ends: a call that returns before
+    // then has seen the cancellation.
+    FundSourceTestServer::Responder cancellingResponder(std::stop_source stop)
+    {
+        return [stop, gate = cancelGate](const SeenRequest&) mutable {
+            stop.request_stop();
+            gate->pass();
+            return errorPage();
+        };
     }
 
     void advanceMillis(std::int64_t ms) { *now += ms; }
@@ -166,32 +183,11 @@ class Harness {
     }
 
     FundSourceTestServer server;
+    std::shared_ptr<testsupport::Gate> cancelGate = std::make_shared<testsupport::Gate>();
     std::shared_ptr<std::atomic<std::int64_t>> now = std::make_shared<std::atomic<std::int64_t>>(kStartMillis);
     std::shared_ptr<cache::MarketDataCache> cache;
     std::shared_ptr<HkFundCapabilityRepository> capability;
     std::unique_ptr<FundDataRepository> repo;
 };
-
-// Answers after triggering `stop`, late enough for the waiting client to see the cancellation first.
-inline FundSourceTestServer::Responder cancellingResponder(std::stop_source stop)
-{
-    return [stop](const SeenRequest&) mutable {
-        stop.request_stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        return errorPage();
-    };
-}
-
-// The capability repository is built by another change; until it lands its calls throw
-// "not built yet", and the tests that need it are skipped.
-inline bool capabilityRepositoryBuilt(HkFundCapabilityRepository& repository)
-{
-    try {
-        (void)repository.capability("000001", false);
-        return true;
-    } catch (const std::logic_error& e) {
-        return std::string(e.what()).find("not built yet") == std::string::npos;
-    }
-}
 
 } // namespace lkx::marketdata::repository::funddatatest

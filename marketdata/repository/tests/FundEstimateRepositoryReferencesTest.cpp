@@ -3,6 +3,7 @@
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/repository/FundEstimateRepository.h"
 #include "marketdata/repository/tests/FundEstimateRepositoryTestBench.h"
+#include "marketdata/repository/tests/RepositoryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST_F(FundReferenceTest, ConcurrentCallersShareOnePageFetch)
     std::thread a([&] { first = repository.fetchReferenceObservations(funds, true); });
     bench.awaitHeldPages(4);
     std::thread b([&] { second = repository.fetchReferenceObservations(funds, true); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(testing::eventually([&] { return repository.callersInFlight() == 8; }));
     bench.releasePages();
     a.join();
     b.join();

@@ -341,7 +341,7 @@ TEST_F(FundFeeRepositoryTest, ConcurrentCallsForOneTrimmedCodeShareOneFetch)
     auto first = std::async(std::launch::async, [&] { return fetch("000001"); });
     ASSERT_TRUE(eventually([&] { return requestsTo(kFeePath) == 1; }));
     auto second = std::async(std::launch::async, [&] { return fetch(" 000001 "); });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 2; }));
     gate_.open();
     const auto a = first.get();
     const auto b = second.get();
@@ -359,9 +359,9 @@ TEST_F(FundFeeRepositoryTest, CancelledCallerLeavesNoCoolDownAndJoinedCallersGet
                              [&] { return repository_->fetchFeeSchedule(kCode, false, leaderStop.get_token()); });
     ASSERT_TRUE(eventually([&] { return requestsTo(kFeePath) == 1; }));
     auto joined = std::async(std::launch::async, [&] { return fetch(); });
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 2; }));
     leaderStop.request_stop();
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(eventually([&] { return repository_->callersInFlight() == 1; }));
     gate_.open();
 
     EXPECT_THROW(leader.get(), infrastructure::OperationCancelled);

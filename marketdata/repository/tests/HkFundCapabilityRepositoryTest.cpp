@@ -671,7 +671,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ConcurrentCallsForOneCodeShareOneProbe)
     std::vector<std::future<HkFundCapabilityResult>> joined;
     for (const bool force : {false, true, false})
         joined.push_back(std::async(std::launch::async, [&, force] { return world->capability("968001", force); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return world->callersInFlight() == 4; }));
     gate.open();
     const HkFundCapabilityResult expected = verifiedHk(kCny001, HkFundCurrency::CNY, kT0);
     EXPECT_EQ(first.get(), expected);
@@ -702,7 +702,7 @@ TEST_F(HkFundCapabilityRepositoryTest, CallersJoinedToAFailingProbeReceiveItsFai
     auto first = std::async(std::launch::async, call);
     ASSERT_TRUE(gate.awaitWaiters(1));
     auto second = std::async(std::launch::async, call);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(eventually([&] { return world->callersInFlight() == 2; }));
     gate.open();
     EXPECT_EQ(first.get(), "磁盘已满");
     EXPECT_EQ(second.get(), "磁盘已满");
@@ -750,7 +750,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACancelledJoinedCallerLeavesWhileTheProbe
     ASSERT_TRUE(gate.awaitWaiters(1));
     std::stop_source stop;
     auto joined = std::async(std::launch::async, [&] { return world->capability("968001", false, stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually([&] { return world->callersInFlight() == 2; }));
     stop.request_stop();
     EXPECT_THROW(joined.get(), OperationCancelled);
     gate.open();
@@ -773,7 +773,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACallerWaitingForAnotherCodesDirectoryWal
     ASSERT_TRUE(gate.awaitWaiters(1));
     std::stop_source stop;
     auto waiting = std::async(std::launch::async, [&] { return world->capability("968002", false, stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(eventually([&] { return world->callersInFlight() == 2; }));
     stop.request_stop();
     EXPECT_EQ(waiting.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_THROW(waiting.get(), OperationCancelled);

@@ -3,8 +3,8 @@
 #include "core/common/DoubleText.h"
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
 #include "marketdata/repository/tests/RepositoryTestSupport.h"
+#include "marketdata/testsupport/LoopbackServer.h"
 
 #include <date/date.h>
 #include <httplib.h>
@@ -59,14 +59,8 @@ class QuoteTestServer {
 
     QuoteTestServer()
     {
-        main_.server().Get(".*",
-                           [this](const httplib::Request& req, httplib::Response& res) { handle(false, req, res); });
-        delayed_.server().Get(".*",
-                              [this](const httplib::Request& req, httplib::Response& res) { handle(true, req, res); });
-        main_.server().set_keep_alive_max_count(1);
-        delayed_.server().set_keep_alive_max_count(1);
-        main_.start();
-        delayed_.start();
+        main_->fallback([this](const httplib::Request& req, httplib::Response& res) { handle(false, req, res); });
+        delayed_->fallback([this](const httplib::Request& req, httplib::Response& res) { handle(true, req, res); });
     }
 
     ~QuoteTestServer() { stop(); }
@@ -75,8 +69,8 @@ class QuoteTestServer {
     void stop()
     {
         release();
-        main_.stop();
-        delayed_.stop();
+        main_.reset();
+        delayed_.reset();
     }
 
     // Serves the security on the service (Eastmoney's table serves both of its hosts unless
@@ -158,14 +152,14 @@ class QuoteTestServer {
     {
         config::MarketDataSettings settings;
         settings.scheme = "http";
-        const std::string main = "127.0.0.1:" + common::formatInt(main_.port());
+        const std::string main = main_->host();
         auto& h = settings.hosts;
         for (std::string* host :
              {&h.fundData, &h.fundArchive, &h.fundNavApi, &h.mobileFundApi, &h.fundSearch, &h.indexSearch, &h.liveQuote,
               &h.quoteHistory, &h.limitPool, &h.overseasFundApi, &h.danjuan, &h.sinaQuote, &h.sinaPortal, &h.sinaKLine,
               &h.tencentQuote, &h.tencentChart, &h.makerWeb})
             *host = main;
-        h.delayedQuote = "127.0.0.1:" + common::formatInt(delayed_.port());
+        h.delayedQuote = delayed_->host();
         return config::MarketDataConfig(settings);
     }
 
@@ -366,8 +360,8 @@ class QuoteTestServer {
     std::vector<QuoteRequest> quoteRequests_;
     std::vector<std::string> otherPaths_;
     std::shared_ptr<infrastructure::HttpTransport> transport_ = std::make_shared<infrastructure::HttpClientTransport>();
-    infrastructure::testing::LocalHttpServer main_;
-    infrastructure::testing::LocalHttpServer delayed_;
+    std::unique_ptr<testsupport::LoopbackServer> main_ = std::make_unique<testsupport::LoopbackServer>();
+    std::unique_ptr<testsupport::LoopbackServer> delayed_ = std::make_unique<testsupport::LoopbackServer>();
 };
 
 // A clock the test moves by hand; every repository and the cache read it.

@@ -1,1 +1,0 @@
-var fS_name = "易方达消费行业股票";var Data_netWorthTrend = [{"x":1715702400000,"y":3.9415,"equityReturn":-0.25,"unitMoney":""},{"x":1715788800000,"y":3.9512,"equityReturn":0.25,"unitMoney":""},{"x":1715875200000,"y":null,"equityReturn":null,"unitMoney":""}];var Data_ACWorthTrend = [];

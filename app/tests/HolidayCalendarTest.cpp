@@ -3,7 +3,7 @@
 #include "app/services/AppLog.h"
 #include "app/services/NetworkService.h"
 #include "app/tests/TestSupport.h"
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/testsupport/LocalHttpServer.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -20,7 +20,7 @@ using larkspur::NetworkService;
 using larkspur::Preferences;
 using larkspur::testing::processEventsUntil;
 using larkspur::testing::TempPreferences;
-using lkx::marketdata::infrastructure::testing::LocalHttpServer;
+using lkx::marketdata::testsupport::LocalHttpServer;
 
 namespace {
 

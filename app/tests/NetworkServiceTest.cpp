@@ -1,13 +1,13 @@
 #include "app/services/NetworkService.h"
 
-#include "marketdata/infrastructure/tests/LocalHttpServer.h"
+#include "marketdata/testsupport/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
 
 using larkspur::NetworkError;
 using larkspur::NetworkService;
 using lkx::marketdata::infrastructure::TransportError;
-using lkx::marketdata::infrastructure::testing::LocalHttpServer;
+using lkx::marketdata::testsupport::LocalHttpServer;
 
 namespace {
 

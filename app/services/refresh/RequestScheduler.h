@@ -26,10 +26,14 @@ class RequestScheduler {
     // The pause between two groups; may end early when `stop` fires.
     using Sleeper = std::function<void(std::chrono::nanoseconds, std::stop_token)>;
 
+    // What every caller fetching from the quote services passes: three at a time, 0.8 s apart.
+    static constexpr int kQuoteServiceSlice = 3;
+    static constexpr double kQuoteServiceBatchDelaySeconds = 0.8;
+
     static void sleep(std::chrono::nanoseconds duration, std::stop_token stop);
 
     // The pause as whole nanoseconds (fraction cut off); std::invalid_argument for a delay that is
-    // negative, not finite or beyond 64 bits of nanoseconds.
+    // negative, not finite, or too long for a signed 64-bit count of nanoseconds (292 years).
     static std::chrono::nanoseconds pauseOf(double batchDelaySeconds);
 
     // One value per operation: group by group in input order of the groups, inside a group in the

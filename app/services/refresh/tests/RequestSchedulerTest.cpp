@@ -151,7 +151,7 @@ TEST(RequestScheduler, FailureValuesAreKeptAndAStoppedCallerTakesNoPause)
 
 TEST(RequestScheduler, PauseIsWholeNanosecondsAndBadArgumentsAreRefused)
 {
-    EXPECT_EQ(RequestScheduler::pauseOf(0.8), 800'000'000ns);
+    EXPECT_EQ(RequestScheduler::pauseOf(RequestScheduler::kQuoteServiceBatchDelaySeconds), 800'000'000ns);
     EXPECT_EQ(RequestScheduler::pauseOf(0.0), 0ns);
     EXPECT_EQ(RequestScheduler::pauseOf(1.5e-9), 1ns);
     for (double bad : {-0.1, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e10})

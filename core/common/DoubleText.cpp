@@ -1,10 +1,13 @@
 #include "core/common/DoubleText.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace lkx::common {
@@ -64,29 +67,108 @@ std::string_view scientificDigits(double magnitude, char* buf, std::size_t size)
 
 std::string formatDouble(double value)
 {
-    std::string out;
-    appendDouble(out, value);
-    return out;
+    char buf[kDoubleTextCapacity];
+    return std::string(buf, writeDouble(buf, value));
 }
 
 void appendDouble(std::string& out, double value)
 {
-    if (std::isnan(value)) {
-        out += "NaN";
-        return;
+    char buf[kDoubleTextCapacity];
+    out.append(buf, writeDouble(buf, value));
+}
+
+char* writeDouble(char* first, double value)
+{
+    if (char* end = detail::writeShortDecimal(first, value))
+        return end;
+    return detail::writeDoubleGeneral(first, value);
+}
+
+namespace detail {
+
+namespace {
+
+char* put(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+constexpr std::array<double, 16> kPowersOfTen = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+constexpr std::array<std::uint64_t, 16> kIntPowersOfTen = {1ULL,
+                                                           10ULL,
+                                                           100ULL,
+                                                           1000ULL,
+                                                           10000ULL,
+                                                           100000ULL,
+                                                           1000000ULL,
+                                                           10000000ULL,
+                                                           100000000ULL,
+                                                           1000000000ULL,
+                                                           10000000000ULL,
+                                                           100000000000ULL,
+                                                           1000000000000ULL,
+                                                           10000000000000ULL,
+                                                           100000000000000ULL,
+                                                           1000000000000000ULL};
+
+} // namespace
+
+// With x * 10^d below 2^49, half a gap of x scaled by 10^d is under 1/16, so at most one integer lies
+// within it, and rounding the scaled product (off by far less than 1/2) finds that integer. The first
+// d for which it reads back as x therefore gives the fewest digits, the very decimal the general
+// search finds. Powers of two have a narrower interval above them and stay with the general search.
+char* writeShortDecimal(char* first, double value)
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude >= 1e-3 && magnitude < 1e7))
+        return nullptr;
+    if ((std::bit_cast<std::uint64_t>(magnitude) & 0x000FFFFFFFFFFFFFULL) == 0)
+        return nullptr;
+    for (std::size_t d = 0; d < kPowersOfTen.size(); ++d) {
+        const double scaled = magnitude * kPowersOfTen[d];
+        if (scaled >= 0x1p49)
+            return nullptr;
+        // Exact below 2^52, and a plain conversion where nearbyint would be a library call.
+        const auto nearest = static_cast<std::uint64_t>(scaled + 0.5);
+        const auto rounded = static_cast<double>(nearest);
+        // A decimal that reads back lies within 1/16 + 1/32 of the scaled product: anything farther
+        // is refused without the division.
+        if (std::fabs(scaled - rounded) >= 0.09375 || rounded / kPowersOfTen[d] != magnitude)
+            continue;
+        const std::uint64_t whole = nearest / kIntPowersOfTen[d];
+        const std::uint64_t fraction = nearest % kIntPowersOfTen[d];
+        char* out = first;
+        if (value < 0)
+            *out++ = '-';
+        out = std::to_chars(out, out + 20, whole).ptr;
+        *out++ = '.';
+        if (d == 0) {
+            *out++ = '0';
+            return out;
+        }
+        char* fractionEnd = out + d;
+        std::uint64_t rest = fraction;
+        for (char* p = fractionEnd; p != out;) {
+            *--p = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        }
+        return fractionEnd;
     }
-    if (std::isinf(value)) {
-        out += value > 0 ? "Infinity" : "-Infinity";
-        return;
-    }
-    if (value == 0.0) {
-        out += std::signbit(value) ? "-0.0" : "0.0";
-        return;
-    }
-    if (std::fabs(value) == kMinSubnormal) {
-        out += value > 0 ? "4.9E-324" : "-4.9E-324";
-        return;
-    }
+    return nullptr;
+}
+
+char* writeDoubleGeneral(char* first, double value)
+{
+    if (std::isnan(value))
+        return put(first, "NaN");
+    if (std::isinf(value))
+        return put(first, value > 0 ? "Infinity" : "-Infinity");
+    if (value == 0.0)
+        return put(first, std::signbit(value) ? "-0.0" : "0.0");
+    if (std::fabs(value) == kMinSubnormal)
+        return put(first, value > 0 ? "4.9E-324" : "-4.9E-324");
 
     char buf[64];
     const double magnitude = std::fabs(value);
@@ -103,34 +185,38 @@ void appendDouble(std::string& out, double value)
             digitBuf[digitCount++] = c;
     const std::string_view digits(digitBuf, digitCount);
 
+    char* out = first;
     if (value < 0)
-        out.push_back('-');
+        *out++ = '-';
     if (magnitude >= 1e-3 && magnitude < 1e7) {
         const int pointPos = exponent + 1; // digits before the decimal point
         if (pointPos <= 0) {
-            out += "0.";
-            out.append(static_cast<size_t>(-pointPos), '0');
-            out += digits;
+            out = put(out, "0.");
+            out = std::fill_n(out, -pointPos, '0');
+            out = put(out, digits);
         } else if (static_cast<size_t>(pointPos) >= digits.size()) {
-            out += digits;
-            out.append(static_cast<size_t>(pointPos) - digits.size(), '0');
-            out += ".0";
+            out = put(out, digits);
+            out = std::fill_n(out, static_cast<size_t>(pointPos) - digits.size(), '0');
+            out = put(out, ".0");
         } else {
-            out += digits.substr(0, static_cast<size_t>(pointPos));
-            out.push_back('.');
-            out += digits.substr(static_cast<size_t>(pointPos));
+            out = put(out, digits.substr(0, static_cast<size_t>(pointPos)));
+            *out++ = '.';
+            out = put(out, digits.substr(static_cast<size_t>(pointPos)));
         }
     } else {
-        out.push_back(digits[0]);
-        out.push_back('.');
+        *out++ = digits[0];
+        *out++ = '.';
         if (digits.size() > 1)
-            out += digits.substr(1);
+            out = put(out, digits.substr(1));
         else
-            out.push_back('0');
-        out.push_back('E');
-        appendInt(out, exponent);
+            *out++ = '0';
+        *out++ = 'E';
+        out = std::to_chars(out, out + 8, exponent).ptr;
     }
+    return out;
 }
+
+} // namespace detail
 
 std::string formatInt(long long value)
 {

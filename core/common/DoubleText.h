@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,19 @@ namespace lkx::common {
 std::string formatDouble(double value);
 // The same text appended to `out`, without a string of its own (for long texts).
 void appendDouble(std::string& out, double value);
+
+// Room writeDouble needs at `first`: the longest text is "-2.2250738585072014E-308".
+inline constexpr std::size_t kDoubleTextCapacity = 32;
+// The same text written at `first` (kDoubleTextCapacity chars of room); returns its end.
+char* writeDouble(char* first, double value);
+
+namespace detail {
+// The two ways writeDouble finds the text, callable apart so that they can be checked against each
+// other: the general digit search, and the shortcut for a plain decimal of few digits (the usual
+// price, share count or amount), which returns nullptr where it does not apply.
+char* writeDoubleGeneral(char* first, double value);
+char* writeShortDecimal(char* first, double value);
+} // namespace detail
 
 // Plain decimal integer, a leading minus for negatives, no grouping.
 std::string formatInt(long long value);

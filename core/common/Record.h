@@ -21,6 +21,7 @@
 
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -30,6 +31,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace lkx::common {
@@ -186,33 +188,91 @@ template <class T> std::size_t valueHash(const T& v)
 
 // ---- text form -------------------------------------------------------------
 
-template <class T> void appendValueText(std::string& out, const T& v);
-
-// The text form appended to `out`, so that nested records and long texts build no strings of their own.
-template <Record R> void appendRecordText(std::string& out, const R& r)
+// Where a text form goes: a std::string, or any buffer with the same append and push_back.
+template <class Out>
+concept TextOut = requires(Out& out, const char* text, std::size_t size, char c)
 {
-    // ", name=" of every field, built once per record type: one append per field instead of three.
-    static const auto prefixes = std::apply(
+    out.append(text, size);
+    out.push_back(c);
+};
+
+namespace detail {
+
+// "Type(" and the ", name=" before every field of a record type, laid out at compile time so that
+// each is one copy of a known length.
+template <class R> struct RecordTextLayout {
+    static constexpr auto kFields = R::fields();
+    static constexpr std::size_t kCount = std::tuple_size_v<decltype(kFields)>;
+
+    static constexpr std::size_t prefixSize(std::size_t index, std::string_view name)
+    {
+        return (index == 0 ? R::kTypeName.size() + 1 : 2) + name.size() + 1;
+    }
+    static constexpr auto kSizes = std::apply(
         [](const auto&... f) {
-            std::array<std::string, sizeof...(f)> texts;
+            std::array<std::size_t, sizeof...(f)> sizes{};
             std::size_t i = 0;
-            ((texts[i] = std::string(i == 0 ? "" : ", ") + std::string(f.name) + "=", ++i), ...);
-            return texts;
+            ((sizes[i] = prefixSize(i, f.name), ++i), ...);
+            return sizes;
         },
-        R::fields());
-    out += R::kTypeName;
-    out.push_back('(');
-    std::size_t index = 0;
-    std::apply(
-        [&](const auto&... f) {
+        kFields);
+    static constexpr auto kOffsets = [] {
+        std::array<std::size_t, kCount + 1> offsets{};
+        for (std::size_t i = 0; i < kCount; ++i)
+            offsets[i + 1] = offsets[i] + kSizes[i];
+        return offsets;
+    }();
+    static constexpr auto kChars = std::apply(
+        [](const auto&... f) {
+            std::array<char, kOffsets[kCount]> chars{};
+            std::size_t at = 0;
+            auto put = [&](std::string_view text) {
+                for (char c : text)
+                    chars[at++] = c;
+            };
+            std::size_t i = 0;
             (
                 [&] {
-                    out += prefixes[index++];
-                    ::lkx::common::appendValueText(out, r.*(f.member));
+                    if (i++ == 0) {
+                        put(R::kTypeName);
+                        put("(");
+                    } else {
+                        put(", ");
+                    }
+                    put(f.name);
+                    put("=");
                 }(),
                 ...);
+            return chars;
         },
-        R::fields());
+        kFields);
+};
+
+template <TextOut Out, std::size_t N> void appendLiteral(Out& out, const char (&text)[N])
+{
+    out.append(text, N - 1);
+}
+
+} // namespace detail
+
+template <class T, TextOut Out> void appendValueText(Out& out, const T& v);
+
+// The text form appended to `out`, so that nested records and long texts build no strings of their own.
+template <Record R, TextOut Out> void appendRecordText(Out& out, const R& r)
+{
+    using Layout = detail::RecordTextLayout<R>;
+    if constexpr (Layout::kCount == 0) {
+        out.append(R::kTypeName.data(), R::kTypeName.size());
+        out.push_back('(');
+    } else {
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            ((out.append(Layout::kChars.data() + Layout::kOffsets[I], Layout::kSizes[I]),
+              ::lkx::common::appendValueText(out, r.*(std::get<I>(Layout::kFields).member))),
+             ...);
+        }
+        (std::make_index_sequence<Layout::kCount>{});
+    }
     out.push_back(')');
 }
 
@@ -223,24 +283,28 @@ template <Record R> std::string recordText(const R& r)
     return out;
 }
 
-template <class T> void appendValueText(std::string& out, const T& v)
+template <class T, TextOut Out> void appendValueText(Out& out, const T& v)
 {
     if constexpr (std::is_same_v<T, double>) {
-        appendDouble(out, v);
+        char buf[kDoubleTextCapacity];
+        out.append(buf, static_cast<std::size_t>(writeDouble(buf, v) - buf));
     } else if constexpr (std::is_same_v<T, bool>) {
-        out += v ? "true" : "false";
+        if (v)
+            detail::appendLiteral(out, "true");
+        else
+            detail::appendLiteral(out, "false");
     } else if constexpr (std::is_same_v<T, std::string>) {
-        out += v;
+        out.append(v.data(), v.size());
     } else if constexpr (IsOptional<T>::value) {
         if (v)
             ::lkx::common::appendValueText(out, *v);
         else
-            out.append("null", 4);
+            detail::appendLiteral(out, "null");
     } else if constexpr (IsVector<T>::value) {
         out.push_back('[');
         for (std::size_t i = 0; i < v.size(); ++i) {
             if (i)
-                out += ", ";
+                detail::appendLiteral(out, ", ");
             ::lkx::common::appendValueText(out, v[i]);
         }
         out.push_back(']');
@@ -249,7 +313,7 @@ template <class T> void appendValueText(std::string& out, const T& v)
         bool first = true;
         for (const auto& [k, e] : v) {
             if (!first)
-                out += ", ";
+                detail::appendLiteral(out, ", ");
             first = false;
             ::lkx::common::appendValueText(out, k);
             out.push_back('=');
@@ -259,16 +323,20 @@ template <class T> void appendValueText(std::string& out, const T& v)
     } else if constexpr (Record<T>) {
         ::lkx::common::appendRecordText(out, v);
     } else if constexpr (NamedEnum<T>) {
-        out += enumName(v);
+        const std::string_view name = enumName(v);
+        out.append(name.data(), name.size());
     } else if constexpr (std::is_integral_v<T>) {
-        appendInt(out, static_cast<long long>(v));
+        char buf[24];
+        const auto res = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        out.append(buf, static_cast<std::size_t>(res.ptr - buf));
     } else if constexpr (requires {
                              {
                                  v.toString()
                                  } -> std::convertible_to<std::string>;
                          }) {
         // Value types of their own (calendar dates, instants) print their text form.
-        out += v.toString();
+        const std::string text = v.toString();
+        out.append(text.data(), text.size());
     } else {
         static_assert(sizeof(T) == 0, "no text form for this field type");
     }

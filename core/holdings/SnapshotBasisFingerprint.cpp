@@ -5,8 +5,13 @@
 #include "core/common/Text.h"
 
 #include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <stdexcept>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -22,42 +27,184 @@ using ledger::stock::StockTransaction;
 constexpr char kUnitSeparator = '\x1F';
 constexpr std::string_view kNonFiniteMessage = "Stock fingerprint 输入含非有限 Double（shares/costPrice）";
 
-// Pointers to the elements, stably sorted by id in UTF-16 order. The ids sit beside the pointers
-// so that the sort does not reach into every record for each comparison.
+// The double text with negative zero as "0.0"; fails on NaN and the infinities.
+char* writeCanonicalDouble(char* first, double value)
+{
+    if (!std::isfinite(value))
+        throw std::logic_error(std::string(kNonFiniteMessage));
+    if (value == 0.0) {
+        std::memcpy(first, "0.0", 3);
+        return first + 3;
+    }
+    return common::writeDouble(first, value);
+}
+
+// The first eight bytes of an id, big-endian, zero-padded: where two heads differ at a byte that is
+// ASCII (or padding) in both, the ids agree before it and that byte decides in every order, so most
+// comparisons of a long sort never reach the ids' own text.
+std::uint64_t idHead(std::string_view id)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        head = (head << 8) | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0U);
+    return head;
+}
+
+struct IdKey {
+    std::uint64_t head;
+    std::string_view id;
+};
+
+bool idKeyLess(const IdKey& a, const IdKey& b)
+{
+    if (a.head != b.head) {
+        const int shift = 56 - std::countl_zero(a.head ^ b.head) / 8 * 8;
+        const auto x = (a.head >> shift) & 0xFF;
+        const auto y = (b.head >> shift) & 0xFF;
+        if (x < 0x80 && y < 0x80)
+            return x < y;
+    }
+    return common::utf16Less(a.id, b.id);
+}
+
+// Pointers to the elements, stably sorted by id in UTF-16 order.
 template <class T> std::vector<const T*> sortedById(const std::vector<T>& items)
 {
-    std::vector<std::pair<std::string_view, const T*>> keyed;
+    std::vector<std::pair<IdKey, const T*>> keyed;
     keyed.reserve(items.size());
     for (const auto& item : items)
-        keyed.emplace_back(item.id, &item);
+        keyed.emplace_back(IdKey{idHead(item.id), item.id}, &item);
     std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const auto& a, const auto& b) { return common::utf16Less(a.first, b.first); });
+                     [](const auto& a, const auto& b) { return idKeyLess(a.first, b.first); });
     std::vector<const T*> out;
     out.reserve(keyed.size());
-    for (const auto& [id, item] : keyed)
+    for (const auto& [key, item] : keyed)
         out.push_back(item);
     return out;
+}
+
+// The canonical text is written into one fixed block; each full block goes to the hash (or to the
+// whole text), so a long ledger never needs its whole text in memory and most writes are one copy.
+class TextSink {
+  public:
+    explicit TextSink(std::function<void(std::string_view)> consume)
+        : block_(kBlock), pos_(block_.data()), end_(block_.data() + kBlock), consume_(std::move(consume))
+    {
+    }
+
+    // Inlined at every call so that the copies of fixed-size field names become plain moves.
+    [[gnu::always_inline]] void append(const char* text, std::size_t size)
+    {
+        if (size <= static_cast<std::size_t>(end_ - pos_)) [[likely]] {
+            std::memcpy(pos_, text, size);
+            pos_ += size;
+        } else {
+            appendAfterFlush(text, size);
+        }
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    [[gnu::always_inline]] void push_back(char c)
+    {
+        if (pos_ == end_) [[unlikely]]
+            flush();
+        *pos_++ = c;
+    }
+
+    void flush()
+    {
+        if (pos_ != block_.data())
+            consume_(std::string_view(block_.data(), static_cast<std::size_t>(pos_ - block_.data())));
+        pos_ = block_.data();
+    }
+
+  private:
+    static constexpr std::size_t kBlock = 1 << 16;
+
+    [[gnu::noinline]] void appendAfterFlush(const char* text, std::size_t size)
+    {
+        flush();
+        if (size >= kBlock) {
+            consume_(std::string_view(text, size));
+            return;
+        }
+        std::memcpy(pos_, text, size);
+        pos_ += size;
+    }
+
+    std::vector<char> block_;
+    char* pos_;
+    char* end_;
+    std::function<void(std::string_view)> consume_;
+};
+
+// Records are written in id order, not in memory order, and waiting on memory costs more than
+// writing their text: each record, and then the texts it points to, is fetched a few records ahead.
+constexpr std::size_t kRecordsAhead = 16;
+constexpr std::size_t kTextsAhead = 8;
+
+template <class R> void prefetchRecord(const R& record)
+{
+    const auto* bytes = reinterpret_cast<const char*>(&record);
+    for (std::size_t offset = 0; offset < sizeof(R); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+template <class T> void prefetchText(const T& value)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        __builtin_prefetch(value.data());
+    } else if constexpr (common::IsOptional<T>::value) {
+        if (value)
+            prefetchText(*value);
+    } else if constexpr (common::IsVector<T>::value) {
+        if (!value.empty())
+            __builtin_prefetch(value.data());
+    }
+}
+
+template <class R> void prefetchTexts(const R& record)
+{
+    std::apply([&](const auto&... f) { (prefetchText(record.*(f.member)), ...); }, R::fields());
+}
+
+// Writes "\n<prefix><text form> " for every record, in id order.
+template <class R> void writeRecordLines(TextSink& out, std::string_view prefix, const std::vector<R>& records)
+{
+    const std::vector<const R*> sorted = sortedById(records);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        if (i + kRecordsAhead < sorted.size())
+            prefetchRecord(*sorted[i + kRecordsAhead]);
+        if (i + kTextsAhead < sorted.size())
+            prefetchTexts(*sorted[i + kTextsAhead]);
+        out.append(prefix);
+        common::appendValueText(out, *sorted[i]);
+        out.push_back(' ');
+    }
 }
 
 // One line of unit-separated fields after its prefix.
 class FieldLine {
   public:
-    FieldLine(std::string& out, std::string_view prefix, const SnapshotBasisFingerprint& owner)
-        : out_(out), owner_(owner)
-    {
-        out_ += prefix;
-    }
+    FieldLine(TextSink& out, std::string_view prefix) : out_(out) { out_.append(prefix); }
 
     FieldLine& text(std::string_view value)
     {
         separate();
-        out_ += value;
+        out_.append(value);
         return *this;
     }
     FieldLine& optionalText(const std::optional<std::string>& value) { return value ? text(*value) : text("-"); }
-    FieldLine& number(std::int64_t value) { return text(common::formatInt(value)); }
+    FieldLine& number(std::int64_t value)
+    {
+        char buf[24];
+        return text(std::string_view(buf, std::to_chars(buf, buf + sizeof buf, value).ptr));
+    }
     FieldLine& number(const std::optional<std::int64_t>& value) { return value ? number(*value) : text("-"); }
-    FieldLine& decimal(double value) { return text(owner_.canonicalDouble(value)); }
+    FieldLine& decimal(double value)
+    {
+        char buf[common::kDoubleTextCapacity];
+        return text(std::string_view(buf, writeCanonicalDouble(buf, value)));
+    }
     FieldLine& decimal(const std::optional<double>& value) { return value ? decimal(*value) : text("-"); }
     template <common::NamedEnum E> FieldLine& entry(E value) { return text(common::enumName(value)); }
     template <common::NamedEnum E> FieldLine& entry(const std::optional<E>& value)
@@ -73,32 +220,14 @@ class FieldLine {
         first_ = false;
     }
 
-    std::string& out_;
-    const SnapshotBasisFingerprint& owner_;
+    TextSink& out_;
     bool first_ = true;
 };
 
-// Where the canonical text goes: kept whole, or hashed a chunk at a time so that a long ledger
-// never needs its whole text in memory at once.
-struct TextSink {
-    static constexpr std::size_t kChunk = 1 << 16;
-
-    std::string out;
-    backup::Sha256::Stream* stream = nullptr;
-
-    void lineDone()
-    {
-        if (stream && out.size() >= kChunk) {
-            stream->update(out);
-            out.clear();
-        }
-    }
-};
-
-void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
-                        const std::vector<FundPositionCycle>& cycles, const std::vector<FundTransaction>& transactions,
-                        std::optional<double> cashBalance, std::optional<std::int64_t> cashUpdatedAtMs,
-                        std::int32_t calculatorVersion, const std::vector<StockBasisInput>& stocks,
+void writeCanonicalText(TextSink& out, const std::vector<FundPositionCycle>& cycles,
+                        const std::vector<FundTransaction>& transactions, std::optional<double> cashBalance,
+                        std::optional<std::int64_t> cashUpdatedAtMs, std::int32_t calculatorVersion,
+                        const std::vector<StockBasisInput>& stocks,
                         const std::vector<StockPositionCycle>& stockLedgerCycles,
                         const std::vector<StockTransaction>& stockLedgerFacts);
 
@@ -112,11 +241,8 @@ const SnapshotBasisFingerprint& SnapshotBasisFingerprint::shared()
 
 std::string SnapshotBasisFingerprint::canonicalDouble(double value) const
 {
-    if (!std::isfinite(value))
-        throw std::logic_error(std::string(kNonFiniteMessage));
-    if (value == 0.0)
-        return "0.0";
-    return common::formatDouble(value);
+    char buf[common::kDoubleTextCapacity];
+    return std::string(buf, writeCanonicalDouble(buf, value));
 }
 
 std::string SnapshotBasisFingerprint::compute(
@@ -126,12 +252,10 @@ std::string SnapshotBasisFingerprint::compute(
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
     backup::Sha256::Stream stream;
-    TextSink sink;
-    sink.stream = &stream;
-    sink.out.reserve(TextSink::kChunk + 4096);
-    writeCanonicalText(sink, *this, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
+    TextSink sink([&stream](std::string_view block) { stream.update(block); });
+    writeCanonicalText(sink, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
                        stockLedgerCycles, stockLedgerFacts);
-    stream.update(sink.out);
+    sink.flush();
     return stream.hexDigest();
 }
 
@@ -141,44 +265,35 @@ std::string SnapshotBasisFingerprint::canonicalText(
     const std::vector<StockBasisInput>& stocks, const std::vector<StockPositionCycle>& stockLedgerCycles,
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
-    TextSink sink;
-    writeCanonicalText(sink, *this, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
+    std::string text;
+    TextSink sink([&text](std::string_view block) { text += block; });
+    writeCanonicalText(sink, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
                        stockLedgerCycles, stockLedgerFacts);
-    return std::move(sink.out);
+    sink.flush();
+    return text;
 }
 
 namespace {
 
-void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
-                        const std::vector<FundPositionCycle>& cycles, const std::vector<FundTransaction>& transactions,
-                        std::optional<double> cashBalance, std::optional<std::int64_t> cashUpdatedAtMs,
-                        std::int32_t calculatorVersion, const std::vector<StockBasisInput>& stocks,
+void writeCanonicalText(TextSink& out, const std::vector<FundPositionCycle>& cycles,
+                        const std::vector<FundTransaction>& transactions, std::optional<double> cashBalance,
+                        std::optional<std::int64_t> cashUpdatedAtMs, std::int32_t calculatorVersion,
+                        const std::vector<StockBasisInput>& stocks,
                         const std::vector<StockPositionCycle>& stockLedgerCycles,
                         const std::vector<StockTransaction>& stockLedgerFacts)
 {
-    std::string& out = sink.out;
-    out += "calculatorVersion=";
-    out += common::formatInt(calculatorVersion);
-    out += "\ncash=";
-    out += cashBalance ? common::formatDouble(*cashBalance) : "null";
-    out += '@';
-    out += cashUpdatedAtMs ? common::formatInt(*cashUpdatedAtMs) : "null";
+    out.append("calculatorVersion=");
+    common::appendValueText(out, calculatorVersion);
+    out.append("\ncash=");
+    common::appendValueText(out, cashBalance);
+    out.push_back('@');
+    common::appendValueText(out, cashUpdatedAtMs);
 
-    for (const auto* cycle : sortedById(cycles)) {
-        out += "\ncycle:";
-        common::appendValueText(out, *cycle);
-        out += ' ';
-        sink.lineDone();
-    }
-    for (const auto* tx : sortedById(transactions)) {
-        out += "\ntx:";
-        common::appendValueText(out, *tx);
-        out += ' ';
-        sink.lineDone();
-    }
+    writeRecordLines(out, "\ncycle:", cycles);
+    writeRecordLines(out, "\ntx:", transactions);
     for (const auto* stock : sortedById(stocks)) {
-        out += '\n';
-        FieldLine(out, "stock:", owner)
+        out.push_back('\n');
+        FieldLine(out, "stock:")
             .text(stock->id)
             .text(stock->normalizedSecid)
             .decimal(stock->shares)
@@ -187,7 +302,6 @@ void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
             .number(stock->openingDateEpochDay)
             .number(stock->approximationStartEpochDay)
             .number(stock->deletedAtMs);
-        sink.lineDone();
     }
 
     if (stockLedgerCycles.empty() && stockLedgerFacts.empty())
@@ -219,8 +333,8 @@ void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
     }
 
     for (const auto* cycle : sortedById(stockLedgerCycles)) {
-        out += '\n';
-        FieldLine(out, "stockCycle:", owner)
+        out.push_back('\n');
+        FieldLine(out, "stockCycle:")
             .text(cycle->id)
             .text(cycle->walletId)
             .text(cycle->secid)
@@ -236,13 +350,12 @@ void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
             .entry(cycle->closeReason)
             .entry(cycle->historyCompleteness)
             .number(cycle->deletedAt);
-        sink.lineDone();
         const auto facts = factsByCycle.find(cycle->id);
         if (facts == factsByCycle.end())
             continue;
         for (const auto* fact : facts->second) {
-            out += '\n';
-            FieldLine(out, "stockFact:", owner)
+            out.push_back('\n');
+            FieldLine(out, "stockFact:")
                 .text(fact->positionCycleId)
                 .number(fact->tradeDate)
                 .number(fact->eventSequence)
@@ -255,7 +368,6 @@ void writeCanonicalText(TextSink& sink, const SnapshotBasisFingerprint& owner,
                 .number(fact->recordDate)
                 .number(fact->paymentDate)
                 .number(fact->deletedAt);
-            sink.lineDone();
         }
     }
 }

@@ -1,11 +1,44 @@
 #pragma once
 
+#include "core/common/Record.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace lkx::refresh {
+
+// The three auto-refresh settings as one value.
+struct RefreshConfiguration {
+    bool autoRefreshEnabled = true;
+    std::int32_t refreshIntervalMinutes = 5;
+    bool useEstimate = true;
+
+    static constexpr std::string_view kTypeName = "RefreshConfiguration";
+    static constexpr auto fields()
+    {
+        using common::field;
+        using R = RefreshConfiguration;
+        return std::tuple{field("autoRefreshEnabled", &R::autoRefreshEnabled),
+                          field("refreshIntervalMinutes", &R::refreshIntervalMinutes),
+                          field("useEstimate", &R::useEstimate)};
+    }
+    LKX_RECORD(RefreshConfiguration)
+
+    // A copy with the given settings replaced.
+    RefreshConfiguration with(std::optional<bool> autoRefresh, std::optional<std::int32_t> intervalMinutes,
+                              std::optional<bool> estimate) const
+    {
+        return {autoRefresh.value_or(autoRefreshEnabled), intervalMinutes.value_or(refreshIntervalMinutes),
+                estimate.value_or(useEstimate)};
+    }
+
+    // 31-based over the fields, a flag counting 1231 when set and 1237 when not: the hash the other
+    // platforms' builds of this value give.
+    std::int32_t hashCode() const;
+};
 
 // The auto-refresh preferences (keys, defaults, supported intervals) and the rule that turns them
 // and the trading state into the wait before the next timed refresh. Pure and stateless.
@@ -33,6 +66,29 @@ class RefreshPolicy {
     std::optional<std::int64_t> autoRefreshIntervalSeconds(bool isTradingTime, bool isTradingDay,
                                                            bool autoRefreshEnabled, std::int32_t refreshIntervalMinutes,
                                                            bool useEstimate) const;
+    std::optional<std::int64_t> autoRefreshIntervalSeconds(bool isTradingTime, bool isTradingDay,
+                                                           const RefreshConfiguration& configuration) const;
+};
+
+// Throttles manual refreshes: after an admitted attempt, attempts within the interval are refused
+// and do not move the window. A clock that reads earlier than the last admission admits (and
+// re-arms there), so a clock set back never locks refreshes out. Not thread-safe: one owner thread.
+class ManualRefreshGate {
+  public:
+    static constexpr std::int64_t DEFAULT_INTERVAL_MILLIS = 10'000;
+
+    // std::invalid_argument for a negative interval.
+    explicit ManualRefreshGate(std::int64_t minimumIntervalMillis = DEFAULT_INTERVAL_MILLIS);
+
+    bool tryAcquire(std::int64_t nowEpochMillis);
+    void reset() { lastAcquiredAtMillis_.reset(); }
+
+    std::int64_t minimumIntervalMillis() const { return minimumIntervalMillis_; }
+    std::optional<std::int64_t> lastAcquiredAtMillis() const { return lastAcquiredAtMillis_; }
+
+  private:
+    std::int64_t minimumIntervalMillis_;
+    std::optional<std::int64_t> lastAcquiredAtMillis_;
 };
 
 } // namespace lkx::refresh

@@ -1,8 +1,12 @@
 #include "core/holdings/SnapshotBasisFingerprint.h"
 
+#include "core/common/Text.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <random>
 #include <stdexcept>
 
 using namespace lkx::holdings;
@@ -217,6 +221,53 @@ TEST(SnapshotBasisFingerprint, IdsSortByUtf16Stably)
     }
     const std::vector<std::string> expected = {"A#0",           "a#1", "a#2", "ab#0", "b#0", "\xF0\x9F\x98\x80#0",
                                                "\xEF\xBC\xA1#0"};
+    EXPECT_EQ(order, expected);
+}
+
+// Long ledgers are sorted with a shortcut on the ids' first bytes; it must give the order of the
+// UTF-16 comparator itself for ids that share prefixes, end early, or hold multi-byte characters
+// anywhere in the first eight bytes.
+TEST(SnapshotBasisFingerprint, IdOrderOfManyIdsIsTheUtf16Order)
+{
+    const std::vector<std::string> pieces = {"a",
+                                             "b",
+                                             "A",
+                                             "0",
+                                             "-",
+                                             "~",
+                                             "\xC3\xA9",
+                                             "\xE4\xB8\xAD",
+                                             "\xEF\xBC\xA1",
+                                             "\xF0\x9F\x98\x80",
+                                             "\xEE\x80\x80",
+                                             std::string(1, '\0')};
+    std::mt19937 rng(1108);
+    Basis b;
+    for (int i = 0; i < 3'000; ++i) {
+        std::string id;
+        const int length = static_cast<int>(rng() % 12);
+        for (int j = 0; j < length; ++j)
+            id += pieces[rng() % pieces.size()];
+        auto cycle = fundCycle(id);
+        cycle.syncRevision = i;
+        b.cycles.push_back(cycle);
+    }
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    for (const auto& c : b.cycles)
+        expected.emplace_back(c.id, c.syncRevision);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const auto& x, const auto& y) { return lkx::common::utf16Less(x.first, y.first); });
+
+    std::vector<std::pair<std::string, std::int64_t>> order;
+    const std::string text = b.text();
+    for (std::size_t pos = text.find("cycle:FundPositionCycle(id="); pos != std::string::npos;
+         pos = text.find("cycle:FundPositionCycle(id=", pos + 1)) {
+        const std::size_t start = pos + 27;
+        const std::size_t end = text.find(", walletId=w1", start);
+        const std::size_t revision = text.find("syncRevision=", end) + 13;
+        order.emplace_back(text.substr(start, end - start),
+                           std::stoll(text.substr(revision, text.find(',', revision) - revision)));
+    }
     EXPECT_EQ(order, expected);
 }
 

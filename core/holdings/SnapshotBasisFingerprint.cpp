@@ -1,7 +1,7 @@
 #include "core/holdings/SnapshotBasisFingerprint.h"
 
-#include "core/backup/Sha256.h"
 #include "core/common/DoubleText.h"
+#include "core/common/Sha256.h"
 #include "core/common/Text.h"
 
 #include <algorithm>
@@ -84,7 +84,7 @@ struct TextSink {
     static constexpr std::size_t kChunk = 1 << 16;
 
     std::string out;
-    backup::Sha256::Stream* stream = nullptr;
+    common::Sha256::Stream* stream = nullptr;
 
     void lineDone()
     {
@@ -125,7 +125,7 @@ std::string SnapshotBasisFingerprint::compute(
     const std::vector<StockBasisInput>& stocks, const std::vector<StockPositionCycle>& stockLedgerCycles,
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
-    backup::Sha256::Stream stream;
+    common::Sha256::Stream stream;
     TextSink sink;
     sink.stream = &stream;
     sink.out.reserve(TextSink::kChunk + 4096);

@@ -1,11 +1,11 @@
 // Draft confirmation: a draft becomes a confirmed transaction of its cycle.
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <algorithm>
 
@@ -77,7 +77,7 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
                 throw LedgerError::cycleClosed("周期已关闭：" + cycleId);
             throw LedgerError::cycleNotFound("周期不存在：" + cycleId);
         }
-        if (LedgerWhitespace::isBlank(firstBuyFundId))
+        if (common::isLedgerBlank(firstBuyFundId))
             throw LedgerError::invalidInput("首次建仓 Fund ID 不能为空");
         isFirstBuy = true;
         cycle = firstBuyCycle(transaction, firstBuyFundId, nowMs, firstBuyPricingVenue);

@@ -1,6 +1,6 @@
 #include "core/ledger/LedgerMessages.h"
 
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -256,7 +256,7 @@ std::string LedgerMessages::userText(const LedgerError& error)
 std::string LedgerMessages::userText(std::string_view code, std::optional<std::string_view> message)
 {
     if (code == LedgerError::kInvalidInput) {
-        const std::string_view text = LedgerWhitespace::trim(message.value_or(std::string_view{}));
+        const std::string_view text = common::trimLedgerWhiteSpace(message.value_or(std::string_view{}));
         bool matched = false;
         if (auto decoded = CompiledPatterns::instance().decode(text, matched))
             return *decoded;

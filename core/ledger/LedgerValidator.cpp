@@ -1,7 +1,7 @@
 #include "core/ledger/LedgerValidator.h"
 
 #include "core/common/DoubleText.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <array>
 #include <cmath>
@@ -263,10 +263,10 @@ Check draftTypeChecks(const FundTransactionDraft& draft)
 
 std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransaction& tx)
 {
-    if (LedgerWhitespace::isBlank(tx.id) || LedgerWhitespace::isBlank(tx.operationId))
+    if (common::isLedgerBlank(tx.id) || common::isLedgerBlank(tx.operationId))
         return invalid("transaction id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(tx.walletId) || LedgerWhitespace::isBlank(tx.fundCode) ||
-        LedgerWhitespace::isBlank(tx.positionCycleId))
+    if (common::isLedgerBlank(tx.walletId) || common::isLedgerBlank(tx.fundCode) ||
+        common::isLedgerBlank(tx.positionCycleId))
         return invalid("transaction walletId/fundCode/positionCycleId must not be blank");
     return firstFailure([&] { return orderDateOrder(tx.orderDate, tx.navDate, tx.confirmationDate); },
                         [&] { return requiredValues(tx); }, [&] { return sharesSourceConfirmed(tx); },
@@ -276,9 +276,9 @@ std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransa
 
 std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionDraft& draft)
 {
-    if (LedgerWhitespace::isBlank(draft.id) || LedgerWhitespace::isBlank(draft.operationId))
+    if (common::isLedgerBlank(draft.id) || common::isLedgerBlank(draft.operationId))
         return invalid("draft id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(draft.walletId) || LedgerWhitespace::isBlank(draft.fundCode))
+    if (common::isLedgerBlank(draft.walletId) || common::isLedgerBlank(draft.fundCode))
         return invalid("draft walletId/fundCode must not be blank");
     if (auto failure = orderDateOrder(draft.orderDate, draft.navDate, draft.confirmationDate))
         return failure;

@@ -1,5 +1,6 @@
 #include "core/marketdata/QuoteKey.h"
 
+#include "core/common/Text.h"
 #include "core/marketdata/UnicodeText.h"
 
 #include <stdexcept>
@@ -8,7 +9,7 @@ namespace lkx::marketdata {
 
 QuoteKey buildQuoteKey(QuoteKind kind, std::string_view providerKey)
 {
-    std::string trimmed = trimWhiteSpace(providerKey);
+    std::string trimmed = common::trimUnicodeWhiteSpace(providerKey);
     if (trimmed.empty())
         throw std::logic_error("providerKey must not be blank");
     return QuoteKey{kind, std::move(trimmed)};

@@ -23,31 +23,7 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i)
     return c;
 }
 
-bool isWhiteSpace(UChar32 c)
-{
-    return c >= 0 && u_isUWhiteSpace(c);
-}
-
 } // namespace
-
-std::string trimWhiteSpace(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool seenContent = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = i;
-        const UChar32 c = nextCodePoint(text, i);
-        if (!isWhiteSpace(c)) {
-            if (!seenContent)
-                begin = start;
-            seenContent = true;
-            end = i;
-        }
-    }
-    return seenContent ? std::string(text.substr(begin, end - begin)) : std::string();
-}
 
 std::string toUpperCase(std::string_view text)
 {

@@ -9,9 +9,6 @@ namespace lkx::marketdata {
 // Unicode rules for codes typed by users or fetched from outside services. Text is UTF-8;
 // a byte that does not start a valid sequence counts as one non-space, non-digit character.
 
-// Removes White_Space characters (ASCII blanks, no-break and ideographic spaces, ...) at both ends.
-std::string trimWhiteSpace(std::string_view text);
-
 // Locale-independent full upper-casing (the root locale), so no user locale can change a code.
 std::string toUpperCase(std::string_view text);
 

@@ -1,3 +1,4 @@
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/LegacyListedFundAdapter.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
@@ -93,7 +94,7 @@ class ListedReportBuilder {
 void ListedReportBuilder::selectRecords()
 {
     const auto normalized = FundDailyProfitReport::normalizeListedInstrumentId(in_.normalizedInstrumentId);
-    instrument_ = normalized ? *normalized : marketdata::trimWhiteSpace(in_.normalizedInstrumentId);
+    instrument_ = normalized ? *normalized : common::trimUnicodeWhiteSpace(in_.normalizedInstrumentId);
     code_ = afterFirstPoint(instrument_);
 
     std::vector<std::int64_t> days;
@@ -429,7 +430,7 @@ Report ListedReportBuilder::build()
 
 std::optional<std::string> FundDailyProfitReport::normalizeListedInstrumentId(std::string_view rawId)
 {
-    const std::string trimmed = marketdata::trimWhiteSpace(rawId);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(rawId);
     std::string code;
     bool prefixed = false;
     if (marketdata::isDecimalDigits(trimmed, 6)) {

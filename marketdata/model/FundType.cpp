@@ -1,5 +1,6 @@
 #include "marketdata/model/FundType.h"
 
+#include "core/common/Text.h"
 #include "core/marketdata/UnicodeText.h"
 
 #include <array>
@@ -27,7 +28,7 @@ bool isPlaceholder(std::string_view text)
 
 std::string trimmedOrEmpty(const std::optional<std::string>& text)
 {
-    return text ? trimWhiteSpace(*text) : std::string();
+    return text ? common::trimUnicodeWhiteSpace(*text) : std::string();
 }
 
 } // namespace
@@ -65,7 +66,7 @@ std::optional<int> ListedFundClassifier::marketOf(std::string_view code)
 
 std::optional<std::string> ListedFundClassifier::normalizeListedFundCode(std::string_view rawCode)
 {
-    const std::string trimmed = trimWhiteSpace(rawCode);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(rawCode);
     if (trimmed.empty())
         return std::nullopt;
     std::string_view rest = trimmed;
@@ -129,7 +130,8 @@ FundTypeReferenceOutcome FundTypeClassifier::classify(std::string_view code, Lis
     case ListedFundType::PURE_ETF:
     case ListedFundType::MONEY_WEALTH:
     case ListedFundType::REIT:
-        return O::Unsupported{reference ? reference : FundTypeReference{.code = trimWhiteSpace(code)}, std::nullopt};
+        return O::Unsupported{reference ? reference : FundTypeReference{.code = common::trimUnicodeWhiteSpace(code)},
+                              std::nullopt};
     case ListedFundType::LOF:
     case ListedFundType::OTHER:
         if (reference)
@@ -143,7 +145,8 @@ FundTypeReferenceOutcome FundTypeClassifier::classify(std::string_view code, Lis
 
 FundConfirmationKind FundConfirmationTiming::kindOf(std::optional<std::string_view> typeCode)
 {
-    return typeCode && trimWhiteSpace(*typeCode) == "007" ? FundConfirmationKind::QDII : FundConfirmationKind::STANDARD;
+    return typeCode && common::trimUnicodeWhiteSpace(*typeCode) == "007" ? FundConfirmationKind::QDII
+                                                                         : FundConfirmationKind::STANDARD;
 }
 
 std::int32_t FundConfirmationTiming::lagTradingDays(FundConfirmationKind kind)

@@ -1,7 +1,8 @@
 #include "marketdata/model/StockDailyHistory.h"
 
-#include "core/backup/Sha256.h"
 #include "core/common/DoubleText.h"
+#include "core/common/Sha256.h"
+#include "core/common/Text.h"
 #include "core/marketdata/UnicodeText.h"
 
 #include <algorithm>
@@ -96,7 +97,7 @@ std::string computeStockPriceSeriesFingerprint(const std::vector<StockDailyPoint
                 .push_back('\n');
         }
     }
-    return backup::Sha256::hex(std::string_view(text));
+    return common::Sha256::hex(std::string_view(text));
 }
 
 namespace {
@@ -120,7 +121,7 @@ std::vector<std::string_view> splitAtPoints(std::string_view text)
 
 std::optional<std::string> normalizeReplayStockSecid(std::string_view raw)
 {
-    const std::string text = toUpperCase(trimWhiteSpace(raw));
+    const std::string text = toUpperCase(common::trimUnicodeWhiteSpace(raw));
     const auto parts = splitAtPoints(text);
     if (parts.size() == 2) {
         const auto first = parts[0];

@@ -1,6 +1,7 @@
 #include "marketdata/provider/EastMoneyHkFundProvider.h"
 
 #include "core/common/Json.h"
+#include "core/common/Text.h"
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
@@ -29,7 +30,7 @@ std::optional<std::string> trimmedText(const Json& object, std::string_view key)
 {
     auto value = hkjson::text(object, key);
     if (value)
-        value = trimWhiteSpace(*value);
+        value = common::trimUnicodeWhiteSpace(*value);
     return value;
 }
 
@@ -91,7 +92,7 @@ std::optional<double> changeRateOf(const Json& row)
         const double value = it->get<double>();
         return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     }
-    const std::string trimmed = trimWhiteSpace(it->get<std::string>());
+    const std::string trimmed = common::trimUnicodeWhiteSpace(it->get<std::string>());
     if (trimmed.empty())
         return std::nullopt;
     if (const auto value = hkjson::decimal(trimmed))

@@ -1,5 +1,6 @@
 #include "marketdata/provider/EastMoneySearchProvider.h"
 
+#include "core/common/Text.h"
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "marketdata/model/MarketDataJson.h"
 #include "marketdata/provider/FundSourceText.h"
@@ -99,7 +100,7 @@ std::vector<model::SearchResult> EastMoneySearchProvider::search(const std::stri
 std::optional<model::FundTypeReference> EastMoneySearchProvider::findFundType(const std::string& code,
                                                                               std::stop_token stop) const
 {
-    const std::string trimmed = fundtext::trim(code);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(code);
     if (trimmed.empty())
         return std::nullopt;
     try {

@@ -1,3 +1,4 @@
+#include "core/common/Text.h"
 #include "core/marketdata/HkMutualFundCapability.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
@@ -101,7 +102,7 @@ std::optional<FundTypeReference> FundDataRepository::fundConfirmationReference(c
                                                                                std::stop_token stop)
 {
     State& s = *state_;
-    const std::string code = trimWhiteSpace(rawCode);
+    const std::string code = common::trimUnicodeWhiteSpace(rawCode);
     if (code.empty())
         return std::nullopt;
     if (auto held = s.cache->value<FundTypeReference>(funddata::fundConfirmationKey(code), CACHE_TTL_SECONDS))
@@ -129,7 +130,7 @@ std::optional<FundTypeReference> FundDataRepository::listedFundType(const std::s
     const auto point = secid.find('.');
     if (point == std::string::npos)
         return std::nullopt;
-    const std::string code = trimWhiteSpace(std::string_view(secid).substr(point + 1));
+    const std::string code = common::trimUnicodeWhiteSpace(std::string_view(secid).substr(point + 1));
     if (!isFiveOrSixDigits(code))
         return std::nullopt;
 
@@ -156,7 +157,7 @@ std::optional<FundTypeReference> FundDataRepository::listedFundType(const std::s
 ListedFundTypeResolution FundDataRepository::resolveListedFundType(const std::string& rawCode, std::stop_token stop)
 {
     State& s = *state_;
-    const std::string code = trimWhiteSpace(rawCode);
+    const std::string code = common::trimUnicodeWhiteSpace(rawCode);
 
     if (s.hkCapabilityRepository && HkMutualFundCandidate::isCandidate(code)) {
         try {

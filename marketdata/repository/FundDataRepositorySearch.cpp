@@ -1,3 +1,4 @@
+#include "core/common/Text.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -138,9 +139,9 @@ std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::st
 
     model::LinkedEtf linked;
     if (response.data && response.data->code)
-        linked.code = trimWhiteSpace(*response.data->code);
+        linked.code = common::trimUnicodeWhiteSpace(*response.data->code);
     if (response.data && response.data->name) {
-        std::string name = trimWhiteSpace(*response.data->name);
+        std::string name = common::trimUnicodeWhiteSpace(*response.data->name);
         if (!name.empty())
             linked.name = std::move(name);
     }
@@ -176,7 +177,7 @@ std::optional<std::string> FundDataRepository::resolveTrackingIndexSecid(const s
     for (const auto& raw : {name, code}) {
         if (!raw)
             continue;
-        std::string query = trimWhiteSpace(*raw);
+        std::string query = common::trimUnicodeWhiteSpace(*raw);
         if (!query.empty() && query != "--")
             queries.push_back(std::move(query));
     }

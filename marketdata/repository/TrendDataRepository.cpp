@@ -1,6 +1,7 @@
 #include "marketdata/repository/TrendDataRepository.h"
 
 #include "core/common/Days.h"
+#include "core/common/Text.h"
 #include "core/marketdata/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -217,7 +218,7 @@ std::vector<TrendItem> TrendDataRepository::aggregateDaily(const std::vector<Tre
 
 std::string TrendDataRepository::normalizeSecid(std::string_view raw)
 {
-    const std::string trimmed = trimWhiteSpace(foldFullWidthAlphanumerics(raw));
+    const std::string trimmed = common::trimUnicodeWhiteSpace(foldFullWidthAlphanumerics(raw));
     const std::string upper = toUpperCase(trimmed);
 
     const auto dot = upper.find('.');

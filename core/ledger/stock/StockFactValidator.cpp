@@ -1,9 +1,9 @@
 #include "core/ledger/stock/StockFactValidator.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -25,7 +25,7 @@ std::string optionalText(std::optional<double> value)
 
 bool blank(const std::string& text)
 {
-    return LedgerWhitespace::isBlank(text);
+    return common::isLedgerBlank(text);
 }
 
 std::optional<LedgerError> positiveWithDecimals(std::optional<double> value, const char* label, int decimals)

@@ -1,8 +1,8 @@
 #include "core/ledger/LedgerMessages.h"
 
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <gtest/gtest.h>
 
@@ -198,19 +198,4 @@ TEST(LedgerMessages, SafeFromManyThreadsAtOnce)
         th.join();
     for (int w : wrong)
         EXPECT_EQ(w, 0);
-}
-
-TEST(LedgerWhitespace, BlankAndTrim)
-{
-    EXPECT_TRUE(LedgerWhitespace::isBlank(""));
-    EXPECT_TRUE(LedgerWhitespace::isBlank(" \t\r\n\u3000\u00a0\u2003"));
-    EXPECT_FALSE(LedgerWhitespace::isBlank(" a "));
-    EXPECT_FALSE(LedgerWhitespace::isBlank("\xe3\x80")); // a cut-off ideographic space
-    EXPECT_FALSE(LedgerWhitespace::isBlank("\u200b"));   // zero width space is not white space
-
-    EXPECT_EQ(LedgerWhitespace::trim("  ab c \n"), "ab c");
-    EXPECT_EQ(LedgerWhitespace::trim("\u3000买入\u3000"), "买入");
-    EXPECT_EQ(LedgerWhitespace::trim(" \u3000 "), "");
-    EXPECT_EQ(LedgerWhitespace::trim("x\x80"), "x\x80");
-    EXPECT_EQ(LedgerWhitespace::trim("\xe3\x80\x80"), "");
 }

@@ -514,11 +514,14 @@ namespace {
 void requireAmount(double value, std::string_view name)
 {
     if (!std::isfinite(value))
-        throw LedgerError::invalidInput(std::string(name) + " must be a finite number");
+        throw LedgerError::invalidInput(std::string(name) + " must be a finite number",
+                                        InvalidInputReason::of(InvalidInputRule::NOT_FINITE, name));
     if (value < 0.0)
-        throw LedgerError::invalidInput(std::string(name) + " must be >= 0");
+        throw LedgerError::invalidInput(std::string(name) + " must be >= 0",
+                                        InvalidInputReason::of(InvalidInputRule::MUST_NOT_BE_NEGATIVE, name));
     if (value > LedgerValidator::kMaxAmount)
-        throw LedgerError::invalidInput(std::string(name) + " is out of range");
+        throw LedgerError::invalidInput(std::string(name) + " is out of range",
+                                        InvalidInputReason::of(InvalidInputRule::OUT_OF_RANGE, name));
 }
 
 void requireSoundInput(const FifoAllocationInput& input)

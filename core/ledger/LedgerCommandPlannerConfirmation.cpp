@@ -46,7 +46,8 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
     // transaction built for another draft would retire the wrong one.
     if (transaction.sourceDraftId != draft.id)
         throw LedgerError::invalidInput("sourceDraftId " + transaction.sourceDraftId.value_or("null") +
-                                        " does not match draft " + draft.id);
+                                            " does not match draft " + draft.id,
+                                        InvalidInputReason::of(InvalidInputRule::SOURCE_DRAFT_MISMATCH));
     const bool recorded = std::ranges::any_of(transactions, [&](const FundTransaction& t) {
         return !t.isDeleted() && t.operationId == transaction.operationId;
     });
@@ -93,7 +94,8 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
         throw *error;
     if (cycle.openingDate && enriched.navDate && *enriched.navDate < *cycle.openingDate)
         throw LedgerError::invalidInput("transaction businessDay(" + common::formatInt(*enriched.navDate) +
-                                        ") before cycle openingDate(" + common::formatInt(*cycle.openingDate) + ")");
+                                            ") before cycle openingDate(" + common::formatInt(*cycle.openingDate) + ")",
+                                        InvalidInputReason::of(InvalidInputRule::BEFORE_CYCLE_OPENING));
 
     history.push_back(enriched);
     CycleProjection projection = LedgerReplayEngine::replay(cycle, history);

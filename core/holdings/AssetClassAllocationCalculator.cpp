@@ -1,7 +1,7 @@
 #include "core/holdings/AssetClassAllocationCalculator.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -139,7 +139,7 @@ FundClassification AssetClassAllocationCalculator::classifyFund(const FundAssetC
 {
     const auto typeText = normalizeTypeText(fund.typeLabel);
     const std::optional<std::string> indexCode =
-        fund.indexCode ? std::optional(marketdata::toUpperCase(common::trimUnicodeWhiteSpace(*fund.indexCode)))
+        fund.indexCode ? std::optional(quotes::toUpperCase(common::trimUnicodeWhiteSpace(*fund.indexCode)))
                        : std::nullopt;
     const std::optional<std::string> indexName =
         fund.indexName ? std::optional(common::trimUnicodeWhiteSpace(*fund.indexName)) : std::nullopt;
@@ -309,8 +309,8 @@ AssetClassAllocationResult AssetClassAllocationCalculator::calculate(const Asset
         } else {
             const std::string n = item.name ? common::trimUnicodeWhiteSpace(*item.name) : std::string();
             const std::string s = item.securityType ? common::trimUnicodeWhiteSpace(*item.securityType) : std::string();
-            const std::string upperN = marketdata::toUpperCase(n);
-            const std::string upperS = marketdata::toUpperCase(s);
+            const std::string upperN = quotes::toUpperCase(n);
+            const std::string upperS = quotes::toUpperCase(s);
             const bool fundLike = containsAny(upperN, {"ETF", "LOF"}) || containsAny(upperS, {"ETF", "LOF"}) ||
                                   contains(n, "基金") || contains(s, "基金");
             if (fundLike) {

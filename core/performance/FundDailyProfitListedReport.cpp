@@ -3,9 +3,9 @@
 #include "core/ledger/stock/LegacyListedFundAdapter.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
 #include "core/ledger/stock/StockPositionMetrics.h"
-#include "core/marketdata/UnicodeText.h"
 #include "core/performance/FundDailyProfitReport.h"
 #include "core/performance/OrdinaryFailure.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -433,10 +433,10 @@ std::optional<std::string> FundDailyProfitReport::normalizeListedInstrumentId(st
     const std::string trimmed = common::trimUnicodeWhiteSpace(rawId);
     std::string code;
     bool prefixed = false;
-    if (marketdata::isDecimalDigits(trimmed, 6)) {
+    if (quotes::isDecimalDigits(trimmed, 6)) {
         code = trimmed;
-    } else if (marketdata::characterCount(trimmed) == 8 && (trimmed[0] == '0' || trimmed[0] == '1') &&
-               trimmed[1] == '.' && marketdata::isDecimalDigits(std::string_view(trimmed).substr(2), 6)) {
+    } else if (quotes::characterCount(trimmed) == 8 && (trimmed[0] == '0' || trimmed[0] == '1') && trimmed[1] == '.' &&
+               quotes::isDecimalDigits(std::string_view(trimmed).substr(2), 6)) {
         code = trimmed.substr(2);
         prefixed = true;
     } else {

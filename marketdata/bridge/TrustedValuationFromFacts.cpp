@@ -1,8 +1,8 @@
 #include "marketdata/bridge/TrustedValuationFromFacts.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
 #include "core/performance/TrustedValuationCalculator.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/bridge/PayloadConversion.h"
 #include "marketdata/valuation/TrustedValuationAssembler.h"
 

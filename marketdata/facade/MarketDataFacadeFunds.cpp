@@ -1,5 +1,5 @@
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/bridge/PayloadConversion.h"
 #include "marketdata/facade/FacadeCall.h"
 #include "marketdata/facade/MarketDataFacade.h"

@@ -1,7 +1,7 @@
 #include "marketdata/model/FundType.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <array>
 
@@ -75,7 +75,7 @@ std::optional<std::string> ListedFundClassifier::normalizeListedFundCode(std::st
         givenMarket = rest[0] - '0';
         rest.remove_prefix(2);
     }
-    if (!isDecimalDigits(rest, 6))
+    if (!quotes::isDecimalDigits(rest, 6))
         return std::nullopt;
     const auto market = marketOf(rest);
     if (!market || (givenMarket && *givenMarket != *market))
@@ -99,7 +99,7 @@ bool ListedFundClassifier::hasListedFundCapability(std::string_view rawCode)
 ListedFundType ListedFundClassifier::resolveAuthoritativeType(std::string_view rawCode,
                                                               const ListedFundAuthority& authority)
 {
-    const std::string label = toUpperCase(trimmedOrEmpty(authority.typeLabel));
+    const std::string label = quotes::toUpperCase(trimmedOrEmpty(authority.typeLabel));
     const std::string typeCode = trimmedOrEmpty(authority.typeCode);
     if (label.find("货币") != std::string::npos || label.find("理财") != std::string::npos)
         return ListedFundType::MONEY_WEALTH;
@@ -124,7 +124,7 @@ FundTypeReferenceOutcome FundTypeClassifier::classify(std::string_view code, Lis
                                                       const std::optional<FundTypeReference>& reference)
 {
     using O = FundTypeReferenceOutcome;
-    if (reference && reference->typeLabel && containsIgnoringCase(*reference->typeLabel, "封闭"))
+    if (reference && reference->typeLabel && quotes::containsIgnoringCase(*reference->typeLabel, "封闭"))
         return O::Unsupported{reference, std::nullopt};
     switch (type) {
     case ListedFundType::PURE_ETF:

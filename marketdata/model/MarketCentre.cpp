@@ -3,7 +3,7 @@
 #include "core/common/DoubleText.h"
 #include "core/common/Json.h"
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 namespace lkx::marketdata::model {
 

@@ -3,7 +3,7 @@
 #include "core/common/Clock.h"
 #include "core/common/DoubleText.h"
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/model/MarketDataJson.h"
 

@@ -2,8 +2,8 @@
 
 #include "core/common/Json.h"
 #include "core/common/Text.h"
-#include "core/marketdata/HkMutualFundCapability.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/HkMutualFundCapability.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/HkFundJsonFields.h"
 
@@ -57,7 +57,7 @@ model::HkFundDirectoryEntry directoryEntry(const Json& row)
     else
         entry.name = entry.code;
     entry.currencyRaw = trimmedText(row, "CURRENCY").value_or(std::string());
-    entry.currency = hkFundCurrencyFromRaw(entry.currencyRaw);
+    entry.currency = quotes::hkFundCurrencyFromRaw(entry.currencyRaw);
     if (const auto date = trimmedText(row, "JZRQ"); date && !date->empty())
         entry.navDateEpochDay = hkjson::isoEpochDay(*date);
     entry.nav = lenientDouble(row, "NAV");
@@ -222,7 +222,7 @@ model::HkFundNavPage EastMoneyHkFundProvider::parseNavPage(std::string_view body
         navRow.changeRate = changeRateOf(row);
         if (!page.currency) {
             if (const auto currency = hkjson::text(row, "CURRENCY"))
-                page.currency = hkFundCurrencyFromRaw(*currency);
+                page.currency = quotes::hkFundCurrencyFromRaw(*currency);
         }
         page.rows.push_back(navRow);
     }

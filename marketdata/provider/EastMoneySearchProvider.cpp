@@ -1,7 +1,7 @@
 #include "marketdata/provider/EastMoneySearchProvider.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 #include "marketdata/model/MarketDataJson.h"
 #include "marketdata/provider/FundSourceText.h"
 
@@ -75,7 +75,7 @@ std::optional<model::SearchResult> resultOf(const FundSearchData& hit)
         const std::string market = hit.stockMarket == std::optional<std::string>("2") ? "0" : "1";
         return SearchResult::of(HoldingKind::STOCK, market + "." + *hit.code, *hit.name);
     }
-    if (*hit.category == kHongKongMutualFund && HkMutualFundCandidate::isCandidate(*hit.code))
+    if (*hit.category == kHongKongMutualFund && quotes::HkMutualFundCandidate::isCandidate(*hit.code))
         return SearchResult::of(HoldingKind::FUND, *hit.code, *hit.name);
     return std::nullopt;
 }

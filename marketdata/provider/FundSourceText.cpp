@@ -2,7 +2,7 @@
 
 #include "core/common/DoubleText.h"
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/infrastructure/Regex.h"
 
 #include <charconv>

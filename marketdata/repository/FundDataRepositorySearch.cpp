@@ -1,5 +1,5 @@
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
@@ -201,7 +201,7 @@ std::optional<std::string> FundDataRepository::normalizeIndexText(const std::opt
 {
     if (!text)
         return std::nullopt;
-    std::string out = toUpperCase(*text);
+    std::string out = quotes::toUpperCase(*text);
     for (std::string_view part : {"指数", " ", "-", "_", "."})
         eraseAll(out, part);
     if (out.empty())

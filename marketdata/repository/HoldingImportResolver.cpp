@@ -2,7 +2,7 @@
 
 #include "core/common/Text.h"
 #include "core/holdingimport/HoldingImportMatchPolicy.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "app/models/StoreContext.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>

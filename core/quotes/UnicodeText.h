@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // Unicode rules for codes typed by users or fetched from outside services. Text is UTF-8;
 // a byte that does not start a valid sequence counts as one non-space, non-digit character.
@@ -24,4 +24,4 @@ bool isDecimalDigits(std::string_view text, std::size_t count);
 // True when `needle` occurs in `text` once both are upper-cased.
 bool containsIgnoringCase(std::string_view text, std::string_view needle);
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

@@ -1,9 +1,9 @@
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 namespace {
 
@@ -117,4 +117,4 @@ HkFundActionVerdict HkMutualFundCapability::decision(HkFundAction action, HkFund
     return V::RETRY_AFTER_PROBE;
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

@@ -1,4 +1,4 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 namespace {
 
@@ -69,4 +69,4 @@ bool containsIgnoringCase(std::string_view text, std::string_view needle)
     return toUpperCase(text).find(toUpperCase(needle)) != std::string::npos;
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

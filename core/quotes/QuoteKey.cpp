@@ -1,11 +1,11 @@
-#include "core/marketdata/QuoteKey.h"
+#include "core/quotes/QuoteKey.h"
 
 #include "core/common/Text.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <stdexcept>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 QuoteKey buildQuoteKey(QuoteKind kind, std::string_view providerKey)
 {
@@ -15,4 +15,4 @@ QuoteKey buildQuoteKey(QuoteKind kind, std::string_view providerKey)
     return QuoteKey{kind, std::move(trimmed)};
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

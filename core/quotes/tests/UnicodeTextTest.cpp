@@ -1,11 +1,11 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include "core/common/Text.h"
 
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
-using namespace lkx::marketdata;
+using namespace lkx::quotes;
 
 TEST(UnicodeText, CommonWhiteSpaceRuleIsIcusWhiteSpaceProperty)
 {

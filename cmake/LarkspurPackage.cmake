@@ -40,11 +40,12 @@ function(lkx_package)
   endif()
 endfunction()
 
-# Adds every listed sub-folder that has a CMakeLists.txt, so packages can land one at a time.
+# Adds every listed package folder; a name without its folder is an error, never skipped.
 function(lkx_add_packages)
   foreach(_dir ${ARGN})
-    if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
-      add_subdirectory(${_dir})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_dir}/CMakeLists.txt)
+      message(FATAL_ERROR "Package folder ${CMAKE_CURRENT_SOURCE_DIR}/${_dir} has no CMakeLists.txt")
     endif()
+    add_subdirectory(${_dir})
   endforeach()
 endfunction()

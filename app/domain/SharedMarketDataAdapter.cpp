@@ -1,7 +1,7 @@
 #include "app/domain/SharedMarketDataAdapter.h"
 
 #include "app/domain/DailyPerformanceDomain.h"
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 #include "marketdata/facade/MarketDataFacade.h"
 
 #include <cmath>
@@ -208,7 +208,7 @@ std::optional<model::FundTypeReference> SharedMarketDataAdapter::listedFundType(
 
 bool SharedMarketDataAdapter::isHkMutualFundCandidate(const std::string& code)
 {
-    return lkx::marketdata::HkMutualFundCandidate::isCandidate(code);
+    return lkx::quotes::HkMutualFundCandidate::isCandidate(code);
 }
 
 bridge::HkFundCapabilityPayload SharedMarketDataAdapter::fetchHkFundCapability(const std::string& code,

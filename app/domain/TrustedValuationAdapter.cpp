@@ -1,7 +1,7 @@
 #include "app/domain/TrustedValuationAdapter.h"
 
 #include "core/common/DoubleText.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 #include "marketdata/facade/MarketDataFacade.h"
 
 #include <limits>
@@ -64,7 +64,7 @@ std::optional<std::string> TrustedValuationAdapter::validatedPricingSecid(const 
 {
     if (!candidate)
         return std::nullopt;
-    const auto trimmed = lkx::ledger::LedgerWhitespace::trim(*candidate);
+    const auto trimmed = lkx::common::trimLedgerWhiteSpace(*candidate);
     if (trimmed.empty())
         throw TrustedValuationAdapterError(std::string(TrustedValuationAdapterError::kMissingPricingSecid),
                                            "EXCHANGE 渠道缺少 pricingSecid（" + name + " / " + code +

@@ -170,208 +170,160 @@ FundPositionCycle StoredLedgerConversion::storedCycle(const ledger::FundPosition
     };
 }
 
+namespace {
+
+// The fields a transaction and a draft share, converted the same way for both: the fund, the
+// trade's days, figures and their sources, the dividend figures, the memo and the sync stamps.
+template <class Core, class Row> void readSharedFields(Core& c, const Row& r)
+{
+    c.fundCode = r.fundCode;
+    c.settlementAccountId = r.settlementAccountId;
+    c.type = entryOr(r.typeRaw, ledger::LedgerTransactionType::BUY);
+    c.orderDate = r.orderDate;
+    c.before1500 = r.before1500;
+    c.navDate = r.navDate;
+    c.confirmationDate = r.confirmationDate;
+    c.confirmedNav = r.confirmedNav;
+    c.referenceOfficialNav = r.referenceOfficialNav;
+    c.shares = r.shares;
+    c.grossAmount = r.grossAmount;
+    c.grossRedemptionAmount = r.grossRedemptionAmount;
+    c.netProceeds = r.netProceeds;
+    c.fee = r.fee;
+    c.feeRate = r.feeRate;
+    c.navSource = entryOr(r.navSourceRaw, ledger::NavSource::NONE);
+    c.sharesSource = sharesSourceOf(r.sharesSourceRaw);
+    c.feeSource = entryOr(r.feeSourceRaw, ledger::FeeSource::NONE);
+    c.netProceedsSource = entryOr(r.netProceedsSourceRaw, ledger::NetProceedsSource::NONE);
+    c.fifoAllocations = coreAllocations(r.fifoAllocations);
+    c.realizedProfit = r.realizedProfit;
+    c.cashDividendAmount = r.cashDividendAmount;
+    c.exDividendDate = r.exDividendDate;
+    c.paymentDate = r.paymentDate;
+    c.perShareAmount = r.perShareAmount;
+    c.addedShares = r.addedShares;
+    c.dividendAmount = r.dividendAmount;
+    c.reinvestNav = r.reinvestNav;
+    c.memo = r.memo;
+    c.createdAt = r.createdAt;
+    c.updatedAt = r.updatedAt;
+    c.deletedAt = r.deletedAt;
+    c.syncRevision = r.syncRevision;
+    c.syncDirty = r.syncDirty;
+    c.lastSyncedAt = r.lastSyncedAt;
+}
+
+template <class Row, class Core> void writeSharedFields(Row& r, const Core& c)
+{
+    r.fundCode = c.fundCode;
+    r.settlementAccountId = c.settlementAccountId;
+    r.typeRaw = raw(c.type);
+    r.orderDate = c.orderDate;
+    r.before1500 = c.before1500;
+    r.navDate = c.navDate;
+    r.confirmationDate = c.confirmationDate;
+    r.confirmedNav = c.confirmedNav;
+    r.referenceOfficialNav = c.referenceOfficialNav;
+    r.shares = c.shares;
+    r.grossAmount = c.grossAmount;
+    r.grossRedemptionAmount = c.grossRedemptionAmount;
+    r.netProceeds = c.netProceeds;
+    r.fee = c.fee;
+    r.feeRate = c.feeRate;
+    r.navSourceRaw = raw(c.navSource);
+    r.sharesSourceRaw = raw(c.sharesSource);
+    r.feeSourceRaw = raw(c.feeSource);
+    r.netProceedsSourceRaw = raw(c.netProceedsSource);
+    r.fifoAllocations = storedAllocations(c.fifoAllocations);
+    r.realizedProfit = c.realizedProfit;
+    r.cashDividendAmount = c.cashDividendAmount;
+    r.exDividendDate = c.exDividendDate;
+    r.paymentDate = c.paymentDate;
+    r.perShareAmount = c.perShareAmount;
+    r.addedShares = c.addedShares;
+    r.dividendAmount = c.dividendAmount;
+    r.reinvestNav = c.reinvestNav;
+    r.memo = c.memo;
+    r.createdAt = c.createdAt;
+    r.updatedAt = c.updatedAt;
+    r.deletedAt = c.deletedAt;
+    r.syncRevision = c.syncRevision;
+    r.syncDirty = c.syncDirty;
+    r.lastSyncedAt = c.lastSyncedAt;
+}
+
+} // namespace
+
 ledger::FundTransaction StoredLedgerConversion::coreTransaction(const FundTransaction& r)
 {
-    return ledger::FundTransaction{
+    ledger::FundTransaction t{
         .id = lower(r.id),
         .operationId = lower(r.operationId),
         .sourceDraftId = lowerOptional(r.sourceDraftId),
         .walletId = lower(r.walletId),
-        .fundCode = r.fundCode,
-        .settlementAccountId = r.settlementAccountId,
-        .fundId = lowerOptional(r.fundId),
-        .positionCycleId = lower(r.positionCycleId),
-        .type = entryOr(r.typeRaw, ledger::LedgerTransactionType::BUY),
-        .orderDate = r.orderDate,
-        .before1500 = r.before1500,
-        .navDate = r.navDate,
-        .confirmationDate = r.confirmationDate,
-        .confirmedNav = r.confirmedNav,
-        .referenceOfficialNav = r.referenceOfficialNav,
-        .shares = r.shares,
-        .grossAmount = r.grossAmount,
-        .grossRedemptionAmount = r.grossRedemptionAmount,
-        .netProceeds = r.netProceeds,
-        .fee = r.fee,
-        .feeRate = r.feeRate,
-        .navSource = entryOr(r.navSourceRaw, ledger::NavSource::NONE),
-        .sharesSource = sharesSourceOf(r.sharesSourceRaw),
-        .feeSource = entryOr(r.feeSourceRaw, ledger::FeeSource::NONE),
-        .netProceedsSource = entryOr(r.netProceedsSourceRaw, ledger::NetProceedsSource::NONE),
-        .fifoAllocations = coreAllocations(r.fifoAllocations),
-        .realizedProfit = r.realizedProfit,
-        .recordDate = r.recordDate,
-        .cashDividendAmount = r.cashDividendAmount,
-        .exDividendDate = r.exDividendDate,
-        .paymentDate = r.paymentDate,
-        .perShareAmount = r.perShareAmount,
-        .addedShares = r.addedShares,
-        .dividendAmount = r.dividendAmount,
-        .reinvestNav = r.reinvestNav,
-        .supersedesTransactionId = lowerOptional(r.supersedesTransactionId),
-        .memo = r.memo,
-        .createdAt = r.createdAt,
-        .updatedAt = r.updatedAt,
-        .deletedAt = r.deletedAt,
-        .syncRevision = r.syncRevision,
-        .syncDirty = r.syncDirty,
-        .lastSyncedAt = r.lastSyncedAt,
     };
+    readSharedFields(t, r);
+    t.fundId = lowerOptional(r.fundId);
+    t.positionCycleId = lower(r.positionCycleId);
+    t.recordDate = r.recordDate;
+    t.supersedesTransactionId = lowerOptional(r.supersedesTransactionId);
+    return t;
 }
 
 FundTransaction StoredLedgerConversion::storedTransaction(const ledger::FundTransaction& t)
 {
-    return FundTransaction{
+    FundTransaction r{
         .id = requiredUuid(t.id, "FundTransaction.id"),
         .operationId = requiredUuid(t.operationId, "FundTransaction.operationId"),
         .sourceDraftId = optionalUuid(t.sourceDraftId),
         .walletId = requiredUuid(t.walletId, "FundTransaction.walletId"),
-        .fundCode = t.fundCode,
-        .settlementAccountId = t.settlementAccountId,
-        .fundId = optionalUuid(t.fundId),
-        .positionCycleId = requiredUuid(t.positionCycleId, "FundTransaction.positionCycleId"),
-        .typeRaw = raw(t.type),
-        .orderDate = t.orderDate,
-        .before1500 = t.before1500,
-        .navDate = t.navDate,
-        .confirmationDate = t.confirmationDate,
-        .confirmedNav = t.confirmedNav,
-        .referenceOfficialNav = t.referenceOfficialNav,
-        .shares = t.shares,
-        .grossAmount = t.grossAmount,
-        .grossRedemptionAmount = t.grossRedemptionAmount,
-        .netProceeds = t.netProceeds,
-        .fee = t.fee,
-        .feeRate = t.feeRate,
-        .navSourceRaw = raw(t.navSource),
-        .sharesSourceRaw = raw(t.sharesSource),
-        .feeSourceRaw = raw(t.feeSource),
-        .netProceedsSourceRaw = raw(t.netProceedsSource),
-        .fifoAllocations = storedAllocations(t.fifoAllocations),
-        .realizedProfit = t.realizedProfit,
-        .recordDate = t.recordDate,
-        .cashDividendAmount = t.cashDividendAmount,
-        .exDividendDate = t.exDividendDate,
-        .paymentDate = t.paymentDate,
-        .perShareAmount = t.perShareAmount,
-        .addedShares = t.addedShares,
-        .dividendAmount = t.dividendAmount,
-        .reinvestNav = t.reinvestNav,
-        .supersedesTransactionId = optionalUuid(t.supersedesTransactionId),
-        .memo = t.memo,
-        .createdAt = t.createdAt,
-        .updatedAt = t.updatedAt,
-        .deletedAt = t.deletedAt,
-        .syncRevision = t.syncRevision,
-        .syncDirty = t.syncDirty,
-        .lastSyncedAt = t.lastSyncedAt,
     };
+    writeSharedFields(r, t);
+    r.fundId = optionalUuid(t.fundId);
+    r.positionCycleId = requiredUuid(t.positionCycleId, "FundTransaction.positionCycleId");
+    r.recordDate = t.recordDate;
+    r.supersedesTransactionId = optionalUuid(t.supersedesTransactionId);
+    return r;
 }
 
 ledger::FundTransactionDraft StoredLedgerConversion::coreDraft(const FundTransactionDraft& r)
 {
-    return ledger::FundTransactionDraft{
+    ledger::FundTransactionDraft d{
         .id = lower(r.id),
         .operationId = lower(r.operationId),
         .walletId = lower(r.walletId),
-        .fundCode = r.fundCode,
-        .settlementAccountId = r.settlementAccountId,
-        .fundName = r.fundName,
-        .positionCycleId = lowerOptional(r.positionCycleId),
-        .type = entryOr(r.typeRaw, ledger::LedgerTransactionType::BUY),
-        .status = entryOr(r.statusRaw, ledger::LedgerDraftStatus::PENDING_NAV),
-        .orderDate = r.orderDate,
-        .before1500 = r.before1500,
-        .navDate = r.navDate,
-        .confirmationDate = r.confirmationDate,
-        .confirmedNav = r.confirmedNav,
-        .referenceOfficialNav = r.referenceOfficialNav,
-        .shares = r.shares,
-        .grossAmount = r.grossAmount,
-        .grossRedemptionAmount = r.grossRedemptionAmount,
-        .netProceeds = r.netProceeds,
-        .fee = r.fee,
-        .feeRate = r.feeRate,
-        .navSource = entryOr(r.navSourceRaw, ledger::NavSource::NONE),
-        .sharesSource = sharesSourceOf(r.sharesSourceRaw),
-        .feeSource = entryOr(r.feeSourceRaw, ledger::FeeSource::NONE),
-        .netProceedsSource = entryOr(r.netProceedsSourceRaw, ledger::NetProceedsSource::NONE),
-        .fifoAllocations = coreAllocations(r.fifoAllocations),
-        .realizedProfit = r.realizedProfit,
-        .reservedShares = r.reservedShares,
-        .cashDividendAmount = r.cashDividendAmount,
-        .exDividendDate = r.exDividendDate,
-        .paymentDate = r.paymentDate,
-        .perShareAmount = r.perShareAmount,
-        .addedShares = r.addedShares,
-        .dividendAmount = r.dividendAmount,
-        .reinvestNav = r.reinvestNav,
-        .memo = r.memo,
-        .readyAt = r.readyAt,
-        .notifiedAt = r.notifiedAt,
-        .cancelledAt = r.cancelledAt,
-        .replayStatus = entryOr(r.replayStatusRaw, ledger::LedgerReplayStatus::NONE),
-        .replayErrorCode = r.replayErrorCode,
-        .createdAt = r.createdAt,
-        .updatedAt = r.updatedAt,
-        .deletedAt = r.deletedAt,
-        .syncRevision = r.syncRevision,
-        .syncDirty = r.syncDirty,
-        .lastSyncedAt = r.lastSyncedAt,
     };
+    readSharedFields(d, r);
+    d.fundName = r.fundName;
+    d.positionCycleId = lowerOptional(r.positionCycleId);
+    d.status = entryOr(r.statusRaw, ledger::LedgerDraftStatus::PENDING_NAV);
+    d.reservedShares = r.reservedShares;
+    d.readyAt = r.readyAt;
+    d.notifiedAt = r.notifiedAt;
+    d.cancelledAt = r.cancelledAt;
+    d.replayStatus = entryOr(r.replayStatusRaw, ledger::LedgerReplayStatus::NONE);
+    d.replayErrorCode = r.replayErrorCode;
+    return d;
 }
 
 FundTransactionDraft StoredLedgerConversion::storedDraft(const ledger::FundTransactionDraft& d)
 {
-    return FundTransactionDraft{
+    FundTransactionDraft r{
         .id = requiredUuid(d.id, "FundTransactionDraft.id"),
         .operationId = requiredUuid(d.operationId, "FundTransactionDraft.operationId"),
         .walletId = requiredUuid(d.walletId, "FundTransactionDraft.walletId"),
-        .fundCode = d.fundCode,
-        .settlementAccountId = d.settlementAccountId,
-        .fundName = d.fundName,
-        .positionCycleId = optionalUuid(d.positionCycleId),
-        .typeRaw = raw(d.type),
-        .statusRaw = raw(d.status),
-        .orderDate = d.orderDate,
-        .before1500 = d.before1500,
-        .navDate = d.navDate,
-        .confirmationDate = d.confirmationDate,
-        .confirmedNav = d.confirmedNav,
-        .referenceOfficialNav = d.referenceOfficialNav,
-        .shares = d.shares,
-        .grossAmount = d.grossAmount,
-        .grossRedemptionAmount = d.grossRedemptionAmount,
-        .netProceeds = d.netProceeds,
-        .fee = d.fee,
-        .feeRate = d.feeRate,
-        .navSourceRaw = raw(d.navSource),
-        .sharesSourceRaw = raw(d.sharesSource),
-        .feeSourceRaw = raw(d.feeSource),
-        .netProceedsSourceRaw = raw(d.netProceedsSource),
-        .fifoAllocations = storedAllocations(d.fifoAllocations),
-        .realizedProfit = d.realizedProfit,
-        .reservedShares = d.reservedShares,
-        .cashDividendAmount = d.cashDividendAmount,
-        .exDividendDate = d.exDividendDate,
-        .paymentDate = d.paymentDate,
-        .perShareAmount = d.perShareAmount,
-        .addedShares = d.addedShares,
-        .dividendAmount = d.dividendAmount,
-        .reinvestNav = d.reinvestNav,
-        .memo = d.memo,
-        .readyAt = d.readyAt,
-        .notifiedAt = d.notifiedAt,
-        .cancelledAt = d.cancelledAt,
-        .replayStatusRaw = raw(d.replayStatus),
-        .replayErrorCode = d.replayErrorCode,
-        .createdAt = d.createdAt,
-        .updatedAt = d.updatedAt,
-        .deletedAt = d.deletedAt,
-        .syncRevision = d.syncRevision,
-        .syncDirty = d.syncDirty,
-        .lastSyncedAt = d.lastSyncedAt,
     };
+    writeSharedFields(r, d);
+    r.fundName = d.fundName;
+    r.positionCycleId = optionalUuid(d.positionCycleId);
+    r.statusRaw = raw(d.status);
+    r.reservedShares = d.reservedShares;
+    r.readyAt = d.readyAt;
+    r.notifiedAt = d.notifiedAt;
+    r.cancelledAt = d.cancelledAt;
+    r.replayStatusRaw = raw(d.replayStatus);
+    r.replayErrorCode = d.replayErrorCode;
+    return r;
 }
 
 stock::StockPositionCycle StoredLedgerConversion::coreStockCycle(const StockPositionCycleDO& r)

@@ -15,18 +15,23 @@ inline constexpr std::int64_t kChinaOffsetMillis = 8LL * 3'600'000;
 
 constexpr std::int64_t chinaEpochDay(std::int64_t epochMs)
 {
-    const std::int64_t shifted = epochMs + kChinaOffsetMillis;
-    std::int64_t day = shifted / kMillisPerDay;
-    if (shifted % kMillisPerDay < 0)
+    // Offset after the division, so that no instant overflows on the way.
+    std::int64_t day = epochMs / kMillisPerDay;
+    std::int64_t msOfDay = epochMs % kMillisPerDay;
+    if (msOfDay < 0) {
         --day;
-    return day;
+        msOfDay += kMillisPerDay;
+    }
+    return msOfDay + kChinaOffsetMillis >= kMillisPerDay ? day + 1 : day;
 }
 
 // The minute of the China market's day (0 to 1439) at which an instant falls.
 constexpr std::int32_t chinaMinuteOfDay(std::int64_t epochMs)
 {
-    const std::int64_t msOfDay = epochMs + kChinaOffsetMillis - chinaEpochDay(epochMs) * kMillisPerDay;
-    return static_cast<std::int32_t>(msOfDay / 60'000);
+    std::int64_t msOfDay = epochMs % kMillisPerDay;
+    if (msOfDay < 0)
+        msOfDay += kMillisPerDay;
+    return static_cast<std::int32_t>((msOfDay + kChinaOffsetMillis) % kMillisPerDay / 60'000);
 }
 
 // Floor division of epoch ms by one day (the UTC day).

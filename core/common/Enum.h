@@ -1,45 +1,56 @@
 #pragma once
 
+#include "core/common/Text.h"
+
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <ostream>
-#include <concepts>
 #include <string_view>
 #include <type_traits>
 
 // Closed vocabularies that travel by entry name. LKX_ENUM(Name, A, B, C) declares
 // `enum class Name { A, B, C }` and makes its entry names known to the helpers below
 // (declaration order is the natural order; names are case-sensitive).
-#define LKX_ENUM(Name, ...)                                                                        \
-    enum class Name { __VA_ARGS__ };                                                               \
-    [[maybe_unused]] constexpr std::string_view lkxEnumSpelling(Name*) { return #__VA_ARGS__; }     \
-    [[maybe_unused]] constexpr std::string_view lkxEnumTypeName(Name*) { return #Name; }          \
-    inline std::ostream& operator<<(std::ostream& os, Name v) { return os << ::lkx::common::enumName(v); }
+#define LKX_ENUM(Name, ...)                                                                                            \
+    enum class Name { __VA_ARGS__ };                                                                                   \
+    [[maybe_unused]] constexpr std::string_view lkxEnumSpelling(Name*)                                                 \
+    {                                                                                                                  \
+        return #__VA_ARGS__;                                                                                           \
+    }                                                                                                                  \
+    [[maybe_unused]] constexpr std::string_view lkxEnumTypeName(Name*)                                                 \
+    {                                                                                                                  \
+        return #Name;                                                                                                  \
+    }                                                                                                                  \
+    inline std::ostream& operator<<(std::ostream& os, Name v)                                                          \
+    {                                                                                                                  \
+        return os << ::lkx::common::enumName(v);                                                                       \
+    }
 
 // Entries whose wire names differ from their entry names:
 //   LKX_ENUM(TrendPeriod, INTRADAY, DAY_K)
 //   LKX_SERIAL_NAMES(TrendPeriod, "INTRADAY", "dayK")
 // JSON then reads and writes exactly the serial names; the text form keeps the entry names.
-#define LKX_SERIAL_NAMES(Name, ...)                                                                \
-    [[maybe_unused]] constexpr auto lkxSerialNames(Name*)                                          \
-    {                                                                                              \
-        return std::to_array<std::string_view>({__VA_ARGS__});                                     \
-    }                                                                                              \
-    static_assert(lkxSerialNames(static_cast<Name*>(nullptr)).size() ==                            \
-                      ::lkx::common::enumValues<Name>().size(),                                    \
+#define LKX_SERIAL_NAMES(Name, ...)                                                                                    \
+    [[maybe_unused]] constexpr auto lkxSerialNames(Name*)                                                              \
+    {                                                                                                                  \
+        return std::to_array<std::string_view>({__VA_ARGS__});                                                         \
+    }                                                                                                                  \
+    static_assert(lkxSerialNames(static_cast<Name*>(nullptr)).size() == ::lkx::common::enumValues<Name>().size(),      \
                   "one serial name per entry");
 
 namespace lkx::common {
 
 template <class E>
-concept NamedEnum = std::is_enum_v<E> && requires(E* e) {
-    { lkxEnumSpelling(e) } -> std::convertible_to<std::string_view>;
+concept NamedEnum = std::is_enum_v<E> && requires(E* e)
+{
+    {
+        lkxEnumSpelling(e)
+        } -> std::convertible_to<std::string_view>;
 };
 
 namespace detail {
-
-constexpr bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 constexpr std::size_t countEntries(std::string_view s)
 {
@@ -50,8 +61,7 @@ constexpr std::size_t countEntries(std::string_view s)
     return n;
 }
 
-template <class E>
-constexpr auto splitNames()
+template <class E> constexpr auto splitNames()
 {
     constexpr std::string_view spelling = lkxEnumSpelling(static_cast<E*>(nullptr));
     std::array<std::string_view, countEntries(spelling)> names{};
@@ -62,9 +72,9 @@ constexpr auto splitNames()
             end = spelling.size();
         std::size_t b = start;
         std::size_t e = end;
-        while (b < e && isSpace(spelling[b]))
+        while (b < e && isAsciiSpace(spelling[b]))
             ++b;
-        while (e > b && isSpace(spelling[e - 1]))
+        while (e > b && isAsciiSpace(spelling[e - 1]))
             --e;
         names[i] = spelling.substr(b, e - b);
         start = end + 1;
@@ -72,14 +82,12 @@ constexpr auto splitNames()
     return names;
 }
 
-template <class E>
-inline constexpr auto kEnumNames = splitNames<E>();
+template <class E> inline constexpr auto kEnumNames = splitNames<E>();
 
 } // namespace detail
 
 // All entries in declaration order.
-template <NamedEnum E>
-constexpr auto enumValues()
+template <NamedEnum E> constexpr auto enumValues()
 {
     constexpr auto& names = detail::kEnumNames<E>;
     std::array<E, names.size()> values{};
@@ -88,16 +96,14 @@ constexpr auto enumValues()
     return values;
 }
 
-template <NamedEnum E>
-constexpr std::string_view enumName(E value)
+template <NamedEnum E> constexpr std::string_view enumName(E value)
 {
     const auto index = static_cast<std::size_t>(value);
     const auto& names = detail::kEnumNames<E>;
     return index < names.size() ? names[index] : std::string_view("?");
 }
 
-template <NamedEnum E>
-constexpr std::optional<E> enumFromName(std::string_view name)
+template <NamedEnum E> constexpr std::optional<E> enumFromName(std::string_view name)
 {
     const auto& names = detail::kEnumNames<E>;
     for (std::size_t i = 0; i < names.size(); ++i)
@@ -106,18 +112,19 @@ constexpr std::optional<E> enumFromName(std::string_view name)
     return std::nullopt;
 }
 
-template <NamedEnum E>
-constexpr std::string_view enumTypeName()
+template <NamedEnum E> constexpr std::string_view enumTypeName()
 {
     return lkxEnumTypeName(static_cast<E*>(nullptr));
 }
 
 template <class E>
-concept SerialNamedEnum = NamedEnum<E> && requires(E* e) { lkxSerialNames(e); };
+concept SerialNamedEnum = NamedEnum<E> && requires(E* e)
+{
+    lkxSerialNames(e);
+};
 
 // The wire name of an entry: its serial name when the enumeration declares them, else its entry name.
-template <NamedEnum E>
-constexpr std::string_view serialName(E value)
+template <NamedEnum E> constexpr std::string_view serialName(E value)
 {
     if constexpr (SerialNamedEnum<E>) {
         constexpr auto names = lkxSerialNames(static_cast<E*>(nullptr));
@@ -129,8 +136,7 @@ constexpr std::string_view serialName(E value)
 }
 
 // Exact match of the wire name only.
-template <NamedEnum E>
-constexpr std::optional<E> fromSerialName(std::string_view name)
+template <NamedEnum E> constexpr std::optional<E> fromSerialName(std::string_view name)
 {
     if constexpr (SerialNamedEnum<E>) {
         constexpr auto names = lkxSerialNames(static_cast<E*>(nullptr));

@@ -1,6 +1,7 @@
 #include "core/holdings/AssetClassAllocationCalculator.h"
 
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <algorithm>
 #include <array>
@@ -103,7 +104,7 @@ AssetClassAllocationCalculator::normalizeTypeText(const std::optional<std::strin
 {
     if (!text)
         return std::nullopt;
-    const std::string trimmed = marketdata::trimWhiteSpace(*text);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(*text);
     std::string out;
     out.reserve(trimmed.size());
     bool inRun = false;
@@ -138,10 +139,10 @@ FundClassification AssetClassAllocationCalculator::classifyFund(const FundAssetC
 {
     const auto typeText = normalizeTypeText(fund.typeLabel);
     const std::optional<std::string> indexCode =
-        fund.indexCode ? std::optional(marketdata::toUpperCase(marketdata::trimWhiteSpace(*fund.indexCode)))
+        fund.indexCode ? std::optional(quotes::toUpperCase(common::trimUnicodeWhiteSpace(*fund.indexCode)))
                        : std::nullopt;
     const std::optional<std::string> indexName =
-        fund.indexName ? std::optional(marketdata::trimWhiteSpace(*fund.indexName)) : std::nullopt;
+        fund.indexName ? std::optional(common::trimUnicodeWhiteSpace(*fund.indexName)) : std::nullopt;
     const auto typeHas = [&](std::initializer_list<std::string_view> needles) {
         return typeText && containsAny(*typeText, needles);
     };
@@ -201,7 +202,7 @@ FundClassification AssetClassAllocationCalculator::classifyFund(const FundAssetC
                                     : AssetClassificationQuality::PENETRATED;
             out.remainderClass = mainClass(typeText);
             if (fund.allocationQuarter) {
-                std::string quarter = marketdata::trimWhiteSpace(*fund.allocationQuarter);
+                std::string quarter = common::trimUnicodeWhiteSpace(*fund.allocationQuarter);
                 if (!quarter.empty())
                     out.allocationQuarter = std::move(quarter);
             }
@@ -306,10 +307,10 @@ AssetClassAllocationResult AssetClassAllocationCalculator::calculate(const Asset
             else if (const auto* estimate = std::get_if<EstimatedClassification>(&classification))
                 decided = {estimate->assetClass, AssetClassificationQuality::TYPE_ESTIMATED};
         } else {
-            const std::string n = item.name ? marketdata::trimWhiteSpace(*item.name) : std::string();
-            const std::string s = item.securityType ? marketdata::trimWhiteSpace(*item.securityType) : std::string();
-            const std::string upperN = marketdata::toUpperCase(n);
-            const std::string upperS = marketdata::toUpperCase(s);
+            const std::string n = item.name ? common::trimUnicodeWhiteSpace(*item.name) : std::string();
+            const std::string s = item.securityType ? common::trimUnicodeWhiteSpace(*item.securityType) : std::string();
+            const std::string upperN = quotes::toUpperCase(n);
+            const std::string upperS = quotes::toUpperCase(s);
             const bool fundLike = containsAny(upperN, {"ETF", "LOF"}) || containsAny(upperS, {"ETF", "LOF"}) ||
                                   contains(n, "基金") || contains(s, "基金");
             if (fundLike) {
@@ -348,7 +349,7 @@ AssetClassAllocationResult AssetClassAllocationCalculator::calculate(const Asset
 
     std::vector<std::string> cleanQuarters;
     for (const auto& q : quarters) {
-        std::string trimmed = marketdata::trimWhiteSpace(q);
+        std::string trimmed = common::trimUnicodeWhiteSpace(q);
         if (!trimmed.empty())
             cleanQuarters.push_back(std::move(trimmed));
     }

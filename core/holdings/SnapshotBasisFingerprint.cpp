@@ -1,7 +1,7 @@
 #include "core/holdings/SnapshotBasisFingerprint.h"
 
-#include "core/backup/Sha256.h"
 #include "core/common/DoubleText.h"
+#include "core/common/Sha256.h"
 #include "core/common/Text.h"
 
 #include <algorithm>
@@ -251,7 +251,7 @@ std::string SnapshotBasisFingerprint::compute(
     const std::vector<StockBasisInput>& stocks, const std::vector<StockPositionCycle>& stockLedgerCycles,
     const std::vector<StockTransaction>& stockLedgerFacts) const
 {
-    backup::Sha256::Stream stream;
+    common::Sha256::Stream stream;
     TextSink sink([&stream](std::string_view block) { stream.update(block); });
     writeCanonicalText(sink, cycles, transactions, cashBalance, cashUpdatedAtMs, calculatorVersion, stocks,
                        stockLedgerCycles, stockLedgerFacts);

@@ -1,6 +1,7 @@
 #include "core/ledger/FifoAllocator.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/FeeCalculator.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerEventOrder.h"
@@ -23,13 +24,6 @@ namespace {
 using common::formatDouble;
 using common::formatInt;
 
-bool isBlank(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-    });
-}
-
 // A batch as the allocator works on it; its strings stay where the caller keeps them, so that
 // walking a long cycle copies none of them.
 struct BatchRef {
@@ -49,7 +43,7 @@ struct BatchRef {
 
 std::string_view drawKey(const BatchRef& b)
 {
-    return isBlank(*b.id) ? std::string_view(*b.sourceId) : std::string_view(*b.id);
+    return common::isAsciiBlank(*b.id) ? std::string_view(*b.sourceId) : std::string_view(*b.id);
 }
 
 // Undated batches first, then by confirmation day, creation instant and id.
@@ -520,11 +514,14 @@ namespace {
 void requireAmount(double value, std::string_view name)
 {
     if (!std::isfinite(value))
-        throw LedgerError::invalidInput(std::string(name) + " must be a finite number");
+        throw LedgerError::invalidInput(std::string(name) + " must be a finite number",
+                                        InvalidInputReason::of(InvalidInputRule::NOT_FINITE, name));
     if (value < 0.0)
-        throw LedgerError::invalidInput(std::string(name) + " must be >= 0");
+        throw LedgerError::invalidInput(std::string(name) + " must be >= 0",
+                                        InvalidInputReason::of(InvalidInputRule::MUST_NOT_BE_NEGATIVE, name));
     if (value > LedgerValidator::kMaxAmount)
-        throw LedgerError::invalidInput(std::string(name) + " is out of range");
+        throw LedgerError::invalidInput(std::string(name) + " is out of range",
+                                        InvalidInputReason::of(InvalidInputRule::OUT_OF_RANGE, name));
 }
 
 void requireSoundInput(const FifoAllocationInput& input)

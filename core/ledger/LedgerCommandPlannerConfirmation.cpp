@@ -1,11 +1,11 @@
 // Draft confirmation: a draft becomes a confirmed transaction of its cycle.
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <algorithm>
 
@@ -46,7 +46,8 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
     // transaction built for another draft would retire the wrong one.
     if (transaction.sourceDraftId != draft.id)
         throw LedgerError::invalidInput("sourceDraftId " + transaction.sourceDraftId.value_or("null") +
-                                        " does not match draft " + draft.id);
+                                            " does not match draft " + draft.id,
+                                        InvalidInputReason::of(InvalidInputRule::SOURCE_DRAFT_MISMATCH));
     const bool recorded = std::ranges::any_of(transactions, [&](const FundTransaction& t) {
         return !t.isDeleted() && t.operationId == transaction.operationId;
     });
@@ -77,7 +78,7 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
                 throw LedgerError::cycleClosed("周期已关闭：" + cycleId);
             throw LedgerError::cycleNotFound("周期不存在：" + cycleId);
         }
-        if (LedgerWhitespace::isBlank(firstBuyFundId))
+        if (common::isLedgerBlank(firstBuyFundId))
             throw LedgerError::invalidInput("首次建仓 Fund ID 不能为空");
         isFirstBuy = true;
         cycle = firstBuyCycle(transaction, firstBuyFundId, nowMs, firstBuyPricingVenue);
@@ -93,7 +94,8 @@ LedgerConfirmationPlan LedgerCommandPlanner::confirmDraft(const FundTransactionD
         throw *error;
     if (cycle.openingDate && enriched.navDate && *enriched.navDate < *cycle.openingDate)
         throw LedgerError::invalidInput("transaction businessDay(" + common::formatInt(*enriched.navDate) +
-                                        ") before cycle openingDate(" + common::formatInt(*cycle.openingDate) + ")");
+                                            ") before cycle openingDate(" + common::formatInt(*cycle.openingDate) + ")",
+                                        InvalidInputReason::of(InvalidInputRule::BEFORE_CYCLE_OPENING));
 
     history.push_back(enriched);
     CycleProjection projection = LedgerReplayEngine::replay(cycle, history);

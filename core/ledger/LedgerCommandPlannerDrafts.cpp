@@ -1,11 +1,11 @@
 // Drafts: submission, cancellation, reference NAV refresh and replay stamps.
 #include "core/common/DoubleText.h"
 #include "core/common/Enum.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <algorithm>
 
@@ -32,7 +32,7 @@ std::string firstBuyCycleId(const FundTransactionDraft& draft, const std::vector
     }
     if (draft.positionCycleId && !namesStoredCycle(cycles, *draft.positionCycleId))
         return *draft.positionCycleId;
-    if (!LedgerWhitespace::isBlank(futureCycleId) && namesStoredCycle(cycles, futureCycleId))
+    if (!common::isLedgerBlank(futureCycleId) && namesStoredCycle(cycles, futureCycleId))
         throw LedgerError::invalidInput("首次建仓周期 ID 已被已有周期使用：" + futureCycleId);
     return futureCycleId;
 }
@@ -80,7 +80,7 @@ LedgerDraftSubmissionPlan LedgerCommandPlanner::submitDraft(const FundTransactio
         prepared.positionCycleId = active->id;
     } else if (draft.type == LedgerTransactionType::BUY) {
         const std::string id = firstBuyCycleId(draft, cycles, drafts, futureCycleId);
-        if (LedgerWhitespace::isBlank(id))
+        if (common::isLedgerBlank(id))
             throw LedgerError::invalidInput("首次建仓周期 ID 不能为空");
         prepared.positionCycleId = id;
     }

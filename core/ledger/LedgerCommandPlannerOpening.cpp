@@ -95,7 +95,8 @@ FundPositionCycle LedgerCommandPlanner::recordExistingHolding(
         throw LedgerError::completeOpeningViolation("期初日期不能晚于今天");
     // A stored cycle under this id, even a closed or deleted one, would be overwritten.
     if (std::ranges::any_of(cycles, [&](const FundPositionCycle& c) { return c.id == newCycleId; }))
-        throw LedgerError::invalidInput("newCycleId " + newCycleId + " already used");
+        throw LedgerError::invalidInput("newCycleId " + newCycleId + " already used",
+                                        InvalidInputReason::of(InvalidInputRule::NEW_CYCLE_ID_TAKEN));
 
     const double openingShares = LedgerRounding::shares(shares);
     FundPositionCycle c;

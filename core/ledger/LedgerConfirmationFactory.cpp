@@ -1,8 +1,8 @@
 #include "core/ledger/LedgerConfirmationFactory.h"
 
+#include "core/common/Text.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 namespace lkx::ledger {
 
@@ -20,7 +20,7 @@ FundTransaction LedgerConfirmationFactory::build(const FundTransactionDraft& dra
 {
     if (!draft.positionCycleId)
         throw LedgerError::invalidInput("待确认记录缺少持仓周期");
-    if (LedgerWhitespace::isBlank(transactionId))
+    if (common::isLedgerBlank(transactionId))
         throw LedgerError::invalidInput("正式交易 ID 不能为空");
 
     const auto nav = firstOf(values.confirmedNav, draft.confirmedNav);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -8,15 +9,63 @@
 
 namespace lkx::ledger {
 
-// The single failure of the fund ledger's rules: a stable LEDGER_ code and a machine message.
-// The user never sees the message; LedgerMessages turns code and message into Chinese text.
-// Equality looks at the code alone.
+// The rule an invalid input broke, so that the user's text is chosen from data and never read back
+// out of the machine message.
+enum class InvalidInputRule : std::uint8_t {
+    UNSPECIFIED,                    // only the code's general text applies
+    REQUIRED,                       // field
+    MUST_BE_POSITIVE,               // field
+    MUST_NOT_BE_NEGATIVE,           // field
+    NOT_NEGATIVE_WITH_DECIMALS,     // field, decimals
+    TOO_MANY_DECIMALS,              // field, decimals
+    MUST_BE_EMPTY_FOR_TYPE,         // field, other: the record type
+    DRAFT_RESERVED_SHARES_NOT_ZERO, //
+    BEFORE_CYCLE_OPENING,           //
+    DAY_ORDER,                      // field relation other, e.g. orderDate > navDate
+    NEW_CYCLE_ID_TAKEN,             //
+    SOURCE_DRAFT_MISMATCH,          //
+    NOT_FINITE,                     // field
+    OUT_OF_RANGE,                   // field
+    MALFORMED_RECORD,               // blank ids, unconfirmed shares
+};
+
+struct InvalidInputReason {
+    InvalidInputRule rule = InvalidInputRule::UNSPECIFIED;
+    std::string field{};
+    std::string other{};
+    int decimals = 0;
+    char relation = 0; // '>' or '<', day order only
+
+    static InvalidInputReason of(InvalidInputRule rule, std::string_view field = {}, int decimals = 0)
+    {
+        return {.rule = rule, .field = std::string(field), .decimals = decimals};
+    }
+    static InvalidInputReason emptyForType(std::string_view field, std::string_view type)
+    {
+        return {
+            .rule = InvalidInputRule::MUST_BE_EMPTY_FOR_TYPE, .field = std::string(field), .other = std::string(type)};
+    }
+    static InvalidInputReason dayOrder(std::string_view first, char relation, std::string_view second)
+    {
+        return {.rule = InvalidInputRule::DAY_ORDER,
+                .field = std::string(first),
+                .other = std::string(second),
+                .relation = relation};
+    }
+
+    friend bool operator==(const InvalidInputReason&, const InvalidInputReason&) = default;
+};
+
+// The single failure of the fund ledger's rules: a stable LEDGER_ code, a machine message and, for
+// invalid input, the rule it broke. The user never sees the message; LedgerMessages turns code
+// and reason into Chinese text. Equality looks at the code alone.
 class LedgerError : public std::runtime_error {
-public:
+  public:
     LedgerError(std::string code, std::string message);
 
     const std::string& code() const { return code_; }
     const std::string& message() const { return message_; }
+    const InvalidInputReason& reason() const { return reason_; }
     // "LedgerError(<code>): <message>"
     std::string toString() const;
 
@@ -45,7 +94,7 @@ public:
     static constexpr std::string_view kNotImplemented = "LEDGER_NOT_IMPLEMENTED";
     static constexpr std::string_view kCycleStartUnknown = "LEDGER_CYCLE_START_UNKNOWN";
 
-    static LedgerError invalidInput(std::string detail);
+    static LedgerError invalidInput(std::string detail, InvalidInputReason reason = {});
     static LedgerError oversold(std::string detail);
     static LedgerError duplicateOperation(const std::string& operationId);
     static LedgerError activeCycleConflict(std::string detail);
@@ -69,14 +118,14 @@ public:
     static LedgerError notImplemented(std::string detail);
     static LedgerError cycleStartUnknown();
 
-private:
+  private:
     std::string code_;
     std::string message_;
+    InvalidInputReason reason_{};
 };
 
 } // namespace lkx::ledger
 
-template <>
-struct std::hash<lkx::ledger::LedgerError> {
+template <> struct std::hash<lkx::ledger::LedgerError> {
     std::size_t operator()(const lkx::ledger::LedgerError& e) const { return std::hash<std::string>{}(e.code()); }
 };

@@ -1,11 +1,13 @@
 #include "core/ledger/LedgerMessages.h"
 
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -99,73 +101,114 @@ constexpr Entry kDateOrderTexts[] = {
 
 constexpr std::string_view kMalformedRecordText = "记录数据异常，请重新进入后重试";
 
-using Captures = std::vector<std::string_view>;
-// The decoded text of a match, or nothing when a name in it has no label.
-using Decoder = std::optional<std::string> (*)(const Captures&);
+using Rule = InvalidInputRule;
+using Reason = InvalidInputReason;
 
-std::optional<std::string> withFieldLabel(const Captures& c, std::string_view before, std::string_view after)
+std::optional<std::string> withFieldLabel(const Reason& r, std::string_view before, std::string_view after)
 {
-    const auto label = lookup(kFieldLabels, c[1]);
+    const auto label = lookup(kFieldLabels, r.field);
     if (!label)
         return std::nullopt;
     return std::string(before) + std::string(*label) + std::string(after);
 }
 
-struct MessagePattern {
-    std::string_view regex;
-    Decoder decode;
-};
-
 // A figure refused for its range still gets a clear sentence when its field has no label.
-std::optional<std::string> withFieldLabelOr(const Captures& c, std::string_view before, std::string_view after,
+std::optional<std::string> withFieldLabelOr(const Reason& r, std::string_view before, std::string_view after,
                                             std::string_view unlabelled)
 {
-    if (auto text = withFieldLabel(c, before, after))
+    if (auto text = withFieldLabel(r, before, after))
         return text;
     return std::string(unlabelled);
 }
 
-// Tried in this order; the first that matches decides, even when it decodes nothing.
+// The user's text for the rule an input broke; nothing when a name in it has no label, and the
+// code's general text applies.
+std::optional<std::string> reasonText(const Reason& r)
+{
+    switch (r.rule) {
+    case Rule::UNSPECIFIED:
+        return std::nullopt;
+    case Rule::REQUIRED:
+        return withFieldLabel(r, "「", "」不能为空");
+    case Rule::MUST_BE_POSITIVE:
+        return withFieldLabel(r, "「", "」必须大于 0");
+    case Rule::MUST_NOT_BE_NEGATIVE:
+        return withFieldLabel(r, "「", "」不能为负");
+    case Rule::NOT_NEGATIVE_WITH_DECIMALS:
+        return withFieldLabel(r, "「", "」不能为负，最多保留 " + common::formatInt(r.decimals) + " 位小数");
+    case Rule::TOO_MANY_DECIMALS:
+        return withFieldLabel(r, "「", "」最多保留 " + common::formatInt(r.decimals) + " 位小数");
+    case Rule::MUST_BE_EMPTY_FOR_TYPE: {
+        const std::string_view type = lookup(kTypeLabels, r.other).value_or("该");
+        return withFieldLabel(r, std::string(type) + "记录无需填写「", "」");
+    }
+    case Rule::DRAFT_RESERVED_SHARES_NOT_ZERO:
+        return "该记录的预留份额必须为 0";
+    case Rule::BEFORE_CYCLE_OPENING:
+        return "交易日不能早于持有起始日；更早的成交请先修正记录日期或调整期初";
+    case Rule::DAY_ORDER: {
+        const std::string key = r.field + r.relation + r.other;
+        if (auto text = lookup(kDateOrderTexts, key))
+            return std::string(*text);
+        return std::nullopt;
+    }
+    case Rule::NEW_CYCLE_ID_TAKEN:
+        return "新持仓周期的编号已被占用，请重试";
+    case Rule::SOURCE_DRAFT_MISMATCH:
+        return "确认的交易与待确认记录不一致，请刷新后重试";
+    case Rule::NOT_FINITE:
+        return withFieldLabelOr(r, "「", "」不是有效的数字", "有数值无效，请检查后重试");
+    case Rule::OUT_OF_RANGE:
+        return withFieldLabelOr(r, "「", "」超出合理范围，请检查后重试", "有数值超出合理范围，请检查后重试");
+    case Rule::MALFORMED_RECORD:
+        return std::string(kMalformedRecordText);
+    }
+    return std::nullopt;
+}
+
+// Reading a bare message back into its rule is only for a code and message that arrive without
+// one (written down as text); errors raised here carry their reason.
+using Captures = std::vector<std::string_view>;
+using Reader = Reason (*)(const Captures&);
+
+struct MessagePattern {
+    std::string_view regex;
+    Reader read;
+};
+
+int decimalsOf(std::string_view digits)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    return ec == std::errc() && end == digits.data() + digits.size() ? value : -1;
+}
+
+Reason withDecimals(Rule rule, const Captures& c)
+{
+    const int decimals = decimalsOf(c[2]);
+    return decimals < 0 ? Reason{} : Reason::of(rule, c[1], decimals);
+}
+
+// Tried in this order; the first that matches decides.
 const std::array<MessagePattern, 13> kPatterns{{
-    {R"(^(\w+) is required$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为空"); }},
-    {R"(^(\w+) must be > 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」必须大于 0"); }},
-    {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return withFieldLabel(c, "「", "」不能为负"); }},
+    {R"(^(\w+) is required$)", [](const Captures& c) { return Reason::of(Rule::REQUIRED, c[1]); }},
+    {R"(^(\w+) must be > 0$)", [](const Captures& c) { return Reason::of(Rule::MUST_BE_POSITIVE, c[1]); }},
+    {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return Reason::of(Rule::MUST_NOT_BE_NEGATIVE, c[1]); }},
     {R"(^(\w+) must be >= 0 with <= (\d+) decimals$)",
-     [](const Captures& c) {
-         return withFieldLabel(c, "「", "」不能为负，最多保留 " + std::string(c[2]) + " 位小数");
-     }},
-    {R"(^(\w+) exceeds (\d+) decimals$)",
-     [](const Captures& c) { return withFieldLabel(c, "「", "」最多保留 " + std::string(c[2]) + " 位小数"); }},
-    {R"(^(\w+) must be empty for (\w+)$)",
-     [](const Captures& c) {
-         const std::string_view type = lookup(kTypeLabels, c[2]).value_or("该");
-         return withFieldLabel(c, std::string(type) + "记录无需填写「", "」");
-     }},
+     [](const Captures& c) { return withDecimals(Rule::NOT_NEGATIVE_WITH_DECIMALS, c); }},
+    {R"(^(\w+) exceeds (\d+) decimals$)", [](const Captures& c) { return withDecimals(Rule::TOO_MANY_DECIMALS, c); }},
+    {R"(^(\w+) must be empty for (\w+)$)", [](const Captures& c) { return Reason::emptyForType(c[1], c[2]); }},
     {R"(^\w+ draft reservedShares must be 0$)",
-     [](const Captures&) -> std::optional<std::string> { return "该记录的预留份额必须为 0"; }},
+     [](const Captures&) { return Reason::of(Rule::DRAFT_RESERVED_SHARES_NOT_ZERO); }},
     {R"(^transaction businessDay\(-?\d+\) before cycle openingDate\(-?\d+\)$)",
-     [](const Captures&) -> std::optional<std::string> {
-         return "交易日不能早于持有起始日；更早的成交请先修正记录日期或调整期初";
-     }},
+     [](const Captures&) { return Reason::of(Rule::BEFORE_CYCLE_OPENING); }},
     {R"(^(\w+)\(-?\d+\)\s*([<>])\s*(\w+)\(-?\d+\)$)",
-     [](const Captures& c) -> std::optional<std::string> {
-         const std::string key = std::string(c[1]) + std::string(c[2]) + std::string(c[3]);
-         if (auto text = lookup(kDateOrderTexts, key))
-             return std::string(*text);
-         return std::nullopt;
-     }},
-    // The planner's own checks of the ids it is handed.
-    {R"(^newCycleId .+ already used$)",
-     [](const Captures&) -> std::optional<std::string> { return "新持仓周期的编号已被占用，请重试"; }},
+     [](const Captures& c) { return Reason::dayOrder(c[1], c[2].front(), c[3]); }},
+    {R"(^newCycleId .+ already used$)", [](const Captures&) { return Reason::of(Rule::NEW_CYCLE_ID_TAKEN); }},
     {R"(^sourceDraftId .+ does not match draft .+$)",
-     [](const Captures&) -> std::optional<std::string> { return "确认的交易与待确认记录不一致，请刷新后重试"; }},
-    // Non-finite and absurdly large figures.
-    {R"(^(\w+) must be a finite number$)",
-     [](const Captures& c) { return withFieldLabelOr(c, "「", "」不是有效的数字", "有数值无效，请检查后重试"); }},
-    {R"(^(\w+) is out of range$)",
-     [](const Captures& c) {
-         return withFieldLabelOr(c, "「", "」超出合理范围，请检查后重试", "有数值超出合理范围，请检查后重试");
-     }},
+     [](const Captures&) { return Reason::of(Rule::SOURCE_DRAFT_MISMATCH); }},
+    {R"(^(\w+) must be a finite number$)", [](const Captures& c) { return Reason::of(Rule::NOT_FINITE, c[1]); }},
+    {R"(^(\w+) is out of range$)", [](const Captures& c) { return Reason::of(Rule::OUT_OF_RANGE, c[1]); }},
 }};
 
 struct CodeFree {
@@ -185,11 +228,9 @@ class CompiledPatterns {
         return compiled;
     }
 
-    // Decodes the first matching pattern; nothing when none matches or its names have no label.
-    // matched tells whether any pattern matched at all.
-    std::optional<std::string> decode(std::string_view text, bool& matched) const
+    // The rule of the first matching pattern; unspecified when none matches.
+    Reason read(std::string_view text) const
     {
-        matched = false;
         // One match block per call, large enough for the widest pattern, keeps calls independent.
         std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create(kMaxGroups, nullptr));
         if (!data)
@@ -200,9 +241,8 @@ class CompiledPatterns {
                 pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
             if (rc <= 0)
                 continue;
-            matched = true;
             const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-            // Groups past the last one that took part read as empty, so a decoder may index any of them.
+            // Groups past the last one that took part read as empty, so a reader may index any of them.
             Captures captures(kMaxGroups);
             for (int g = 0; g < rc; ++g) {
                 const PCRE2_SIZE begin = ovector[2 * g];
@@ -210,9 +250,12 @@ class CompiledPatterns {
                 if (begin != PCRE2_UNSET)
                     captures[static_cast<std::size_t>(g)] = text.substr(begin, end - begin);
             }
-            return kPatterns[i].decode(captures);
+            return kPatterns[i].read(captures);
         }
-        return std::nullopt;
+        if (text.find("must not be blank") != std::string_view::npos ||
+            text.find("sharesSource must be USER_CONFIRMED") != std::string_view::npos)
+            return Reason::of(Rule::MALFORMED_RECORD);
+        return {};
     }
 
   private:
@@ -250,19 +293,18 @@ std::string codeText(std::string_view code)
 
 std::string LedgerMessages::userText(const LedgerError& error)
 {
-    return userText(error.code(), std::string_view(error.message()));
+    if (error.code() == LedgerError::kInvalidInput)
+        if (auto text = reasonText(error.reason()))
+            return *text;
+    return codeText(error.code());
 }
 
 std::string LedgerMessages::userText(std::string_view code, std::optional<std::string_view> message)
 {
     if (code == LedgerError::kInvalidInput) {
-        const std::string_view text = LedgerWhitespace::trim(message.value_or(std::string_view{}));
-        bool matched = false;
-        if (auto decoded = CompiledPatterns::instance().decode(text, matched))
+        const std::string_view text = common::trimLedgerWhiteSpace(message.value_or(std::string_view{}));
+        if (auto decoded = reasonText(CompiledPatterns::instance().read(text)))
             return *decoded;
-        if (!matched && (text.find("must not be blank") != std::string_view::npos ||
-                         text.find("sharesSource must be USER_CONFIRMED") != std::string_view::npos))
-            return std::string(kMalformedRecordText);
     }
     return codeText(code);
 }

@@ -1,7 +1,7 @@
 #include "core/ledger/LedgerValidator.h"
 
 #include "core/common/DoubleText.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <array>
 #include <cmath>
@@ -17,9 +17,12 @@ using common::formatInt;
 using Check = std::optional<LedgerError>;
 using Type = LedgerTransactionType;
 
-LedgerError invalid(std::string message)
+using Rule = InvalidInputRule;
+using Reason = InvalidInputReason;
+
+LedgerError invalid(std::string message, Reason reason)
 {
-    return LedgerError::invalidInput(std::move(message));
+    return LedgerError::invalidInput(std::move(message), std::move(reason));
 }
 
 std::string day(std::int64_t value)
@@ -30,7 +33,7 @@ std::string day(std::int64_t value)
 template <class T> Check required(const std::optional<T>& value, std::string_view name)
 {
     if (!value)
-        return invalid(std::string(name) + " is required");
+        return invalid(std::string(name) + " is required", Reason::of(Rule::REQUIRED, name));
     return std::nullopt;
 }
 
@@ -44,19 +47,20 @@ template <class... Fs> Check firstFailure(Fs&&... checks)
 
 Check outOfRange(std::string_view name)
 {
-    return invalid(std::string(name) + " is out of range");
+    return invalid(std::string(name) + " is out of range", Reason::of(Rule::OUT_OF_RANGE, name));
 }
 
 Check positive(std::optional<double> value, std::string_view name, int decimals)
 {
     if (!value)
-        return invalid(std::string(name) + " is required");
+        return invalid(std::string(name) + " is required", Reason::of(Rule::REQUIRED, name));
     if (!std::isfinite(*value) || *value <= 0.0)
-        return invalid(std::string(name) + " must be > 0");
+        return invalid(std::string(name) + " must be > 0", Reason::of(Rule::MUST_BE_POSITIVE, name));
     if (*value > LedgerValidator::kMaxAmount)
         return outOfRange(name);
     if (!LedgerRounding::hasAtMostDecimals(*value, decimals))
-        return invalid(std::string(name) + " exceeds " + formatInt(decimals) + " decimals");
+        return invalid(std::string(name) + " exceeds " + formatInt(decimals) + " decimals",
+                       Reason::of(Rule::TOO_MANY_DECIMALS, name, decimals));
     return std::nullopt;
 }
 
@@ -69,9 +73,9 @@ Check amount(std::optional<double> value, std::string_view name, Sign sign = Sig
     if (!value)
         return std::nullopt;
     if (!std::isfinite(*value))
-        return invalid(std::string(name) + " must be a finite number");
+        return invalid(std::string(name) + " must be a finite number", Reason::of(Rule::NOT_FINITE, name));
     if (sign == Sign::NonNegative && *value < 0.0)
-        return invalid(std::string(name) + " must be >= 0");
+        return invalid(std::string(name) + " must be >= 0", Reason::of(Rule::MUST_NOT_BE_NEGATIVE, name));
     if (std::fabs(*value) > LedgerValidator::kMaxAmount)
         return outOfRange(name);
     return std::nullopt;
@@ -113,11 +117,14 @@ Check orderDateOrder(std::optional<std::int64_t> orderDate, std::optional<std::i
                      std::optional<std::int64_t> confirmationDate)
 {
     if (orderDate && navDate && *navDate < *orderDate)
-        return invalid("orderDate(" + day(*orderDate) + ") > navDate(" + day(*navDate) + ")");
+        return invalid("orderDate(" + day(*orderDate) + ") > navDate(" + day(*navDate) + ")",
+                       Reason::dayOrder("orderDate", '>', "navDate"));
     if (navDate && confirmationDate && *confirmationDate < *navDate)
-        return invalid("navDate(" + day(*navDate) + ") > confirmationDate(" + day(*confirmationDate) + ")");
+        return invalid("navDate(" + day(*navDate) + ") > confirmationDate(" + day(*confirmationDate) + ")",
+                       Reason::dayOrder("navDate", '>', "confirmationDate"));
     if (orderDate && confirmationDate && *confirmationDate < *orderDate)
-        return invalid("orderDate(" + day(*orderDate) + ") > confirmationDate(" + day(*confirmationDate) + ")");
+        return invalid("orderDate(" + day(*orderDate) + ") > confirmationDate(" + day(*confirmationDate) + ")",
+                       Reason::dayOrder("orderDate", '>', "confirmationDate"));
     return std::nullopt;
 }
 
@@ -166,7 +173,8 @@ Check forbidMixedFields(const FundTransaction& tx)
     const std::uint8_t mask = bit(tx.type);
     for (const auto& f : kTypedFields)
         if (!(f.allowedFor & mask) && f.present(tx))
-            return invalid(std::string(f.name) + " must be empty for " + std::string(common::enumName(tx.type)));
+            return invalid(std::string(f.name) + " must be empty for " + std::string(common::enumName(tx.type)),
+                           Reason::emptyForType(f.name, common::enumName(tx.type)));
     return std::nullopt;
 }
 
@@ -200,7 +208,8 @@ Check sharesSourceConfirmed(const FundTransaction& tx)
 {
     if (tx.type == Type::CASH_DIVIDEND || tx.sharesSource == SharesSource::USER_CONFIRMED)
         return std::nullopt;
-    return invalid(std::string(common::enumName(tx.type)) + " sharesSource must be USER_CONFIRMED");
+    return invalid(std::string(common::enumName(tx.type)) + " sharesSource must be USER_CONFIRMED",
+                   Reason::of(Rule::MALFORMED_RECORD));
 }
 
 // A cash dividend runs recordDate <= exDividendDate <= paymentDate; a reinvested one
@@ -213,16 +222,20 @@ Check dividendDateChain(const FundTransaction& tx)
         return std::nullopt;
     const std::int64_t exDate = *tx.exDividendDate;
     if (tx.recordDate && exDate < *tx.recordDate)
-        return invalid("recordDate(" + day(*tx.recordDate) + ") > exDividendDate(" + day(exDate) + ")");
+        return invalid("recordDate(" + day(*tx.recordDate) + ") > exDividendDate(" + day(exDate) + ")",
+                       Reason::dayOrder("recordDate", '>', "exDividendDate"));
     if (tx.type == Type::CASH_DIVIDEND) {
         if (tx.paymentDate && *tx.paymentDate < exDate)
-            return invalid("paymentDate(" + day(*tx.paymentDate) + ") < exDividendDate(" + day(exDate) + ")");
+            return invalid("paymentDate(" + day(*tx.paymentDate) + ") < exDividendDate(" + day(exDate) + ")",
+                           Reason::dayOrder("paymentDate", '<', "exDividendDate"));
         return std::nullopt;
     }
     if (tx.navDate && *tx.navDate < exDate)
-        return invalid("exDividendDate(" + day(exDate) + ") > navDate(" + day(*tx.navDate) + ")");
+        return invalid("exDividendDate(" + day(exDate) + ") > navDate(" + day(*tx.navDate) + ")",
+                       Reason::dayOrder("exDividendDate", '>', "navDate"));
     if (tx.navDate && tx.confirmationDate && *tx.confirmationDate < *tx.navDate)
-        return invalid("navDate(" + day(*tx.navDate) + ") > confirmationDate(" + day(*tx.confirmationDate) + ")");
+        return invalid("navDate(" + day(*tx.navDate) + ") > confirmationDate(" + day(*tx.confirmationDate) + ")",
+                       Reason::dayOrder("navDate", '>', "confirmationDate"));
     return std::nullopt;
 }
 
@@ -231,7 +244,8 @@ Check draftReservedSharesZero(const FundTransactionDraft& draft)
     // -0.0 equals 0 and passes; NaN does not.
     if (draft.reservedShares == 0.0)
         return std::nullopt;
-    return invalid(std::string(common::enumName(draft.type)) + " draft reservedShares must be 0");
+    return invalid(std::string(common::enumName(draft.type)) + " draft reservedShares must be 0",
+                   Reason::of(Rule::DRAFT_RESERVED_SHARES_NOT_ZERO));
 }
 
 Check draftTypeChecks(const FundTransactionDraft& draft)
@@ -247,7 +261,8 @@ Check draftTypeChecks(const FundTransactionDraft& draft)
                                 // NaN fails the comparison, infinity the decimal test.
                                 if (reserved >= 0.0 && LedgerRounding::hasAtMostDecimals(reserved, 4))
                                     return std::nullopt;
-                                return invalid("reservedShares must be >= 0 with <= 4 decimals");
+                                return invalid("reservedShares must be >= 0 with <= 4 decimals",
+                                               Reason::of(Rule::NOT_NEGATIVE_WITH_DECIMALS, "reservedShares", 4));
                             });
     case Type::DIVIDEND_REINVEST:
         return firstFailure([&] { return draftReservedSharesZero(draft); },
@@ -263,11 +278,12 @@ Check draftTypeChecks(const FundTransactionDraft& draft)
 
 std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransaction& tx)
 {
-    if (LedgerWhitespace::isBlank(tx.id) || LedgerWhitespace::isBlank(tx.operationId))
-        return invalid("transaction id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(tx.walletId) || LedgerWhitespace::isBlank(tx.fundCode) ||
-        LedgerWhitespace::isBlank(tx.positionCycleId))
-        return invalid("transaction walletId/fundCode/positionCycleId must not be blank");
+    if (common::isLedgerBlank(tx.id) || common::isLedgerBlank(tx.operationId))
+        return invalid("transaction id/operationId must not be blank", Reason::of(Rule::MALFORMED_RECORD));
+    if (common::isLedgerBlank(tx.walletId) || common::isLedgerBlank(tx.fundCode) ||
+        common::isLedgerBlank(tx.positionCycleId))
+        return invalid("transaction walletId/fundCode/positionCycleId must not be blank",
+                       Reason::of(Rule::MALFORMED_RECORD));
     return firstFailure([&] { return orderDateOrder(tx.orderDate, tx.navDate, tx.confirmationDate); },
                         [&] { return requiredValues(tx); }, [&] { return sharesSourceConfirmed(tx); },
                         [&] { return forbidMixedFields(tx); }, [&] { return dividendDateChain(tx); },
@@ -276,10 +292,10 @@ std::optional<LedgerError> LedgerValidator::validateTransaction(const FundTransa
 
 std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionDraft& draft)
 {
-    if (LedgerWhitespace::isBlank(draft.id) || LedgerWhitespace::isBlank(draft.operationId))
-        return invalid("draft id/operationId must not be blank");
-    if (LedgerWhitespace::isBlank(draft.walletId) || LedgerWhitespace::isBlank(draft.fundCode))
-        return invalid("draft walletId/fundCode must not be blank");
+    if (common::isLedgerBlank(draft.id) || common::isLedgerBlank(draft.operationId))
+        return invalid("draft id/operationId must not be blank", Reason::of(Rule::MALFORMED_RECORD));
+    if (common::isLedgerBlank(draft.walletId) || common::isLedgerBlank(draft.fundCode))
+        return invalid("draft walletId/fundCode must not be blank", Reason::of(Rule::MALFORMED_RECORD));
     if (auto failure = orderDateOrder(draft.orderDate, draft.navDate, draft.confirmationDate))
         return failure;
     if (auto failure = draftTypeChecks(draft))
@@ -290,19 +306,20 @@ std::optional<LedgerError> LedgerValidator::validateDraft(const FundTransactionD
 std::optional<LedgerError> LedgerValidator::validateOpeningBaseline(double shares, std::optional<double> costPrice)
 {
     if (!std::isfinite(shares) || shares < 0.0)
-        return invalid("openingShares must be >= 0");
+        return invalid("openingShares must be >= 0", Reason::of(Rule::MUST_NOT_BE_NEGATIVE, "openingShares"));
     if (shares > kMaxAmount)
         return outOfRange("openingShares");
     if (!LedgerRounding::hasAtMostDecimals(shares, 4))
-        return invalid("openingShares exceeds 4 decimals");
+        return invalid("openingShares exceeds 4 decimals", Reason::of(Rule::TOO_MANY_DECIMALS, "openingShares", 4));
     if (!costPrice)
         return std::nullopt;
     if (!std::isfinite(*costPrice) || *costPrice < 0.0)
-        return invalid("openingCostPrice must be >= 0");
+        return invalid("openingCostPrice must be >= 0", Reason::of(Rule::MUST_NOT_BE_NEGATIVE, "openingCostPrice"));
     if (*costPrice > kMaxAmount)
         return outOfRange("openingCostPrice");
     if (!LedgerRounding::hasAtMostDecimals(*costPrice, 4))
-        return invalid("openingCostPrice exceeds 4 decimals");
+        return invalid("openingCostPrice exceeds 4 decimals",
+                       Reason::of(Rule::TOO_MANY_DECIMALS, "openingCostPrice", 4));
     return std::nullopt;
 }
 

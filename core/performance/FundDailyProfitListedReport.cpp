@@ -1,10 +1,11 @@
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/LegacyListedFundAdapter.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
 #include "core/ledger/stock/StockPositionMetrics.h"
-#include "core/marketdata/UnicodeText.h"
 #include "core/performance/FundDailyProfitReport.h"
 #include "core/performance/OrdinaryFailure.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -93,7 +94,7 @@ class ListedReportBuilder {
 void ListedReportBuilder::selectRecords()
 {
     const auto normalized = FundDailyProfitReport::normalizeListedInstrumentId(in_.normalizedInstrumentId);
-    instrument_ = normalized ? *normalized : marketdata::trimWhiteSpace(in_.normalizedInstrumentId);
+    instrument_ = normalized ? *normalized : common::trimUnicodeWhiteSpace(in_.normalizedInstrumentId);
     code_ = afterFirstPoint(instrument_);
 
     std::vector<std::int64_t> days;
@@ -429,13 +430,13 @@ Report ListedReportBuilder::build()
 
 std::optional<std::string> FundDailyProfitReport::normalizeListedInstrumentId(std::string_view rawId)
 {
-    const std::string trimmed = marketdata::trimWhiteSpace(rawId);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(rawId);
     std::string code;
     bool prefixed = false;
-    if (marketdata::isDecimalDigits(trimmed, 6)) {
+    if (quotes::isDecimalDigits(trimmed, 6)) {
         code = trimmed;
-    } else if (marketdata::characterCount(trimmed) == 8 && (trimmed[0] == '0' || trimmed[0] == '1') &&
-               trimmed[1] == '.' && marketdata::isDecimalDigits(std::string_view(trimmed).substr(2), 6)) {
+    } else if (quotes::characterCount(trimmed) == 8 && (trimmed[0] == '0' || trimmed[0] == '1') && trimmed[1] == '.' &&
+               quotes::isDecimalDigits(std::string_view(trimmed).substr(2), 6)) {
         code = trimmed.substr(2);
         prefixed = true;
     } else {

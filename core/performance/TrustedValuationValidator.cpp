@@ -1,6 +1,6 @@
 #include "core/performance/TrustedValuationValidator.h"
 
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -24,7 +24,7 @@ bool negative(std::optional<double> v)
 
 std::optional<InputError> checkIdentityAndAmounts(const TrustedValuationHoldingInput& h)
 {
-    if (ledger::LedgerWhitespace::isBlank(h.holdingId) || ledger::LedgerWhitespace::isBlank(h.code))
+    if (common::isLedgerBlank(h.holdingId) || common::isLedgerBlank(h.code))
         return InputError::NON_FINITE_NUMBER;
     if (!std::isfinite(h.units))
         return InputError::NON_FINITE_NUMBER;
@@ -110,7 +110,7 @@ std::optional<InputError> checkReference(const TrustedValuationHoldingInput& h)
     if (*h.referenceNAV <= 0.0 || negative(h.referenceBaseAmount))
         return InputError::NEGATIVE_AMOUNT;
     if (*h.referenceBasis != ReferenceBasis::EASTMONEY_STATIC_ESTIMATE &&
-        (!h.referenceCode || ledger::LedgerWhitespace::isBlank(*h.referenceCode)))
+        (!h.referenceCode || common::isLedgerBlank(*h.referenceCode)))
         return InputError::REFERENCE_FIELDS_INCOMPLETE;
     return std::nullopt;
 }

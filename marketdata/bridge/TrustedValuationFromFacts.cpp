@@ -1,7 +1,8 @@
 #include "marketdata/bridge/TrustedValuationFromFacts.h"
 
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
 #include "core/performance/TrustedValuationCalculator.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/bridge/PayloadConversion.h"
 #include "marketdata/valuation/TrustedValuationAssembler.h"
 
@@ -33,7 +34,7 @@ template <common::NamedEnum E> std::optional<E> mapped(const std::optional<std::
 
 bool isBlank(const std::string& text)
 {
-    return trimWhiteSpace(text).empty();
+    return common::trimUnicodeWhiteSpace(text).empty();
 }
 
 // A NaN or infinite amount would travel silently through every sum; refuse it by name.

@@ -176,9 +176,9 @@ model::ListedFundTypeResolution MarketDataFacade::resolveListedFundType(const st
 
 // ---- codes and secids ----------------------------------------------------------------------
 
-QuoteKey MarketDataFacade::quoteKey(QuoteKind kind, const std::string& providerKey) const
+quotes::QuoteKey MarketDataFacade::quoteKey(quotes::QuoteKind kind, const std::string& providerKey) const
 {
-    return buildQuoteKey(kind, providerKey);
+    return quotes::buildQuoteKey(kind, providerKey);
 }
 
 std::optional<std::string> MarketDataFacade::listedFundSecid(const std::string& rawCode) const

@@ -3,7 +3,7 @@
 #include "core/holdingimport/HoldingImportDraft.h"
 #include "core/ledger/FeeSchedule.h"
 #include "core/ledger/stock/TradingCalendar.h"
-#include "core/marketdata/QuoteKey.h"
+#include "core/quotes/QuoteKey.h"
 #include "marketdata/bridge/Payloads.h"
 #include "marketdata/cache/DetailDiskCache.h"
 #include "marketdata/facade/FundValuationBatchResult.h"
@@ -238,7 +238,7 @@ class MarketDataFacade {
 
     // ---- codes and secids (immediate) --------------------------------------------------------
     // Throws std::logic_error "providerKey must not be blank".
-    QuoteKey quoteKey(QuoteKind kind, const std::string& providerKey) const;
+    quotes::QuoteKey quoteKey(quotes::QuoteKind kind, const std::string& providerKey) const;
     std::optional<std::string> listedFundSecid(const std::string& rawCode) const;
     bool hasListedFundCapability(const std::string& rawCode) const;
     std::optional<std::string> fundTrendSecid(const std::string& code) const;

@@ -1,4 +1,5 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/bridge/PayloadConversion.h"
 #include "marketdata/facade/FacadeCall.h"
 #include "marketdata/facade/MarketDataFacade.h"
@@ -44,7 +45,7 @@ FundValuationBatchResult MarketDataFacade::valuationBatch(const std::vector<std:
     std::vector<std::string> codes;
     std::set<std::string> seen;
     for (const auto& code : requested)
-        if (!trimWhiteSpace(code).empty() && seen.insert(code).second)
+        if (!common::trimUnicodeWhiteSpace(code).empty() && seen.insert(code).second)
             codes.push_back(code);
 
     FundValuationBatchResult batch;

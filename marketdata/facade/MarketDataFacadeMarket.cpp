@@ -1,4 +1,5 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/facade/FacadeCall.h"
 #include "marketdata/facade/MarketDataFacade.h"
 #include "marketdata/repository/TrendDataRepository.h"
@@ -12,7 +13,7 @@ namespace {
 // A text naming an entry by its lower-case wire name, trimmed and in any case.
 template <class E> E parseWord(const std::string& text, const char* failurePrefix)
 {
-    std::string word = trimWhiteSpace(text);
+    std::string word = common::trimUnicodeWhiteSpace(text);
     for (char& c : word)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');

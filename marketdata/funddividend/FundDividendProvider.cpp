@@ -1,7 +1,8 @@
 #include "marketdata/funddividend/FundDividendProvider.h"
 
 #include "core/common/DoubleText.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/Temporal.h"
@@ -54,7 +55,7 @@ std::optional<FundDividendRecord> recordOf(const std::vector<std::string>& cells
     const auto exDividend = FundDividendProvider::parseEpochDay(cells[2]);
     if (!exDividend)
         return std::nullopt;
-    const std::string plan = trimWhiteSpace(cells[3]);
+    const std::string plan = common::trimUnicodeWhiteSpace(cells[3]);
     if (plan.empty())
         return std::nullopt;
 
@@ -154,7 +155,7 @@ std::optional<std::int64_t> FundDividendProvider::parseEpochDay(const std::optio
 {
     if (!text)
         return std::nullopt;
-    const std::string trimmed = trimWhiteSpace(*text);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(*text);
     if (trimmed.empty())
         return std::nullopt;
     const auto date = model::LocalDate::parse(trimmed);

@@ -1,7 +1,8 @@
 #include "marketdata/funddividend/FundDividendRepository.h"
 
 #include "core/common/Clock.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <cstdio>
 #include <exception>
@@ -86,7 +87,7 @@ FundDividendRepository::FundDividendRepository(std::shared_ptr<cache::MarketData
 FundDividendFetchResult FundDividendRepository::fetchFundDividends(const std::string& fundCode, bool forceRefresh,
                                                                    std::stop_token stop)
 {
-    const std::string code = trimWhiteSpace(fundCode);
+    const std::string code = common::trimUnicodeWhiteSpace(fundCode);
     return flights_.run(
         code, [&](std::stop_token fetchStop) { return doFetch(code, forceRefresh, fetchStop); }, stop);
 }

@@ -1,5 +1,7 @@
 #include "marketdata/infrastructure/TextDecoder.h"
 
+#include "core/common/Text.h"
+
 #include <cerrno>
 #include <iconv.h>
 
@@ -147,15 +149,6 @@ std::string toLower(std::string_view s)
     return out;
 }
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
-
 // iconv names of the charsets the quote services announce; anything else reads as UTF-8.
 std::optional<const char*> iconvName(const std::string& charset)
 {
@@ -184,10 +177,10 @@ std::optional<std::string> charsetOf(std::string_view contentType)
     while (pos != std::string_view::npos) {
         std::string_view rest = contentType.substr(pos + 1);
         const std::size_t next = rest.find(';');
-        std::string_view param = trim(rest.substr(0, next));
+        std::string_view param = common::trimSpacesAndTabs(rest.substr(0, next));
         const std::size_t eq = param.find('=');
-        if (eq != std::string_view::npos && toLower(trim(param.substr(0, eq))) == "charset") {
-            std::string_view value = trim(param.substr(eq + 1));
+        if (eq != std::string_view::npos && toLower(common::trimSpacesAndTabs(param.substr(0, eq))) == "charset") {
+            std::string_view value = common::trimSpacesAndTabs(param.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             if (!value.empty())

@@ -1,6 +1,7 @@
 #include "marketdata/model/FundType.h"
 
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <array>
 
@@ -27,7 +28,7 @@ bool isPlaceholder(std::string_view text)
 
 std::string trimmedOrEmpty(const std::optional<std::string>& text)
 {
-    return text ? trimWhiteSpace(*text) : std::string();
+    return text ? common::trimUnicodeWhiteSpace(*text) : std::string();
 }
 
 } // namespace
@@ -65,7 +66,7 @@ std::optional<int> ListedFundClassifier::marketOf(std::string_view code)
 
 std::optional<std::string> ListedFundClassifier::normalizeListedFundCode(std::string_view rawCode)
 {
-    const std::string trimmed = trimWhiteSpace(rawCode);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(rawCode);
     if (trimmed.empty())
         return std::nullopt;
     std::string_view rest = trimmed;
@@ -74,7 +75,7 @@ std::optional<std::string> ListedFundClassifier::normalizeListedFundCode(std::st
         givenMarket = rest[0] - '0';
         rest.remove_prefix(2);
     }
-    if (!isDecimalDigits(rest, 6))
+    if (!quotes::isDecimalDigits(rest, 6))
         return std::nullopt;
     const auto market = marketOf(rest);
     if (!market || (givenMarket && *givenMarket != *market))
@@ -98,7 +99,7 @@ bool ListedFundClassifier::hasListedFundCapability(std::string_view rawCode)
 ListedFundType ListedFundClassifier::resolveAuthoritativeType(std::string_view rawCode,
                                                               const ListedFundAuthority& authority)
 {
-    const std::string label = toUpperCase(trimmedOrEmpty(authority.typeLabel));
+    const std::string label = quotes::toUpperCase(trimmedOrEmpty(authority.typeLabel));
     const std::string typeCode = trimmedOrEmpty(authority.typeCode);
     if (label.find("货币") != std::string::npos || label.find("理财") != std::string::npos)
         return ListedFundType::MONEY_WEALTH;
@@ -123,13 +124,14 @@ FundTypeReferenceOutcome FundTypeClassifier::classify(std::string_view code, Lis
                                                       const std::optional<FundTypeReference>& reference)
 {
     using O = FundTypeReferenceOutcome;
-    if (reference && reference->typeLabel && containsIgnoringCase(*reference->typeLabel, "封闭"))
+    if (reference && reference->typeLabel && quotes::containsIgnoringCase(*reference->typeLabel, "封闭"))
         return O::Unsupported{reference, std::nullopt};
     switch (type) {
     case ListedFundType::PURE_ETF:
     case ListedFundType::MONEY_WEALTH:
     case ListedFundType::REIT:
-        return O::Unsupported{reference ? reference : FundTypeReference{.code = trimWhiteSpace(code)}, std::nullopt};
+        return O::Unsupported{reference ? reference : FundTypeReference{.code = common::trimUnicodeWhiteSpace(code)},
+                              std::nullopt};
     case ListedFundType::LOF:
     case ListedFundType::OTHER:
         if (reference)
@@ -143,7 +145,8 @@ FundTypeReferenceOutcome FundTypeClassifier::classify(std::string_view code, Lis
 
 FundConfirmationKind FundConfirmationTiming::kindOf(std::optional<std::string_view> typeCode)
 {
-    return typeCode && trimWhiteSpace(*typeCode) == "007" ? FundConfirmationKind::QDII : FundConfirmationKind::STANDARD;
+    return typeCode && common::trimUnicodeWhiteSpace(*typeCode) == "007" ? FundConfirmationKind::QDII
+                                                                         : FundConfirmationKind::STANDARD;
 }
 
 std::int32_t FundConfirmationTiming::lagTradingDays(FundConfirmationKind kind)

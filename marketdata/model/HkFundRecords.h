@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/common/Record.h"
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 
 #include <cstdint>
 #include <optional>
@@ -11,9 +11,9 @@
 
 namespace lkx::marketdata::model {
 
-using marketdata::HkFundCurrency;
-using marketdata::HkFundCurrencyCapability;
-using marketdata::HkFundIdentityState;
+using quotes::HkFundCurrency;
+using quotes::HkFundCurrencyCapability;
+using quotes::HkFundIdentityState;
 
 // The two outside sources of Hong Kong mutual-recognition fund data.
 LKX_ENUM(HkFundSource, EAST_MONEY_OVERSEAS, DANJUAN)

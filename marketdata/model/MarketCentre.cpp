@@ -2,7 +2,8 @@
 
 #include "core/common/DoubleText.h"
 #include "core/common/Json.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
 namespace lkx::marketdata::model {
 
@@ -14,7 +15,7 @@ std::optional<double> LossyDoubleSerializer::read(const nlohmann::ordered_json& 
     }
     if (!element.is_string())
         return std::nullopt; // null, booleans, objects and arrays carry no number
-    return common::parseDouble(trimWhiteSpace(element.get_ref<const std::string&>()));
+    return common::parseDouble(common::trimUnicodeWhiteSpace(element.get_ref<const std::string&>()));
 }
 
 nlohmann::ordered_json LossyDoubleSerializer::write(const std::optional<double>& value)

@@ -1,8 +1,9 @@
 #include "marketdata/model/StockDailyHistory.h"
 
-#include "core/backup/Sha256.h"
 #include "core/common/DoubleText.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Sha256.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <algorithm>
 #include <charconv>
@@ -96,7 +97,7 @@ std::string computeStockPriceSeriesFingerprint(const std::vector<StockDailyPoint
                 .push_back('\n');
         }
     }
-    return backup::Sha256::hex(std::string_view(text));
+    return common::Sha256::hex(std::string_view(text));
 }
 
 namespace {
@@ -120,17 +121,17 @@ std::vector<std::string_view> splitAtPoints(std::string_view text)
 
 std::optional<std::string> normalizeReplayStockSecid(std::string_view raw)
 {
-    const std::string text = toUpperCase(trimWhiteSpace(raw));
+    const std::string text = quotes::toUpperCase(common::trimUnicodeWhiteSpace(raw));
     const auto parts = splitAtPoints(text);
     if (parts.size() == 2) {
         const auto first = parts[0];
         const auto second = parts[1];
         if (first == "1" || first == "0") {
-            if (isDecimalDigits(second, 6))
+            if (quotes::isDecimalDigits(second, 6))
                 return std::string(first) + "." + std::string(second);
             return std::nullopt;
         }
-        if (isDecimalDigits(first, 6)) {
+        if (quotes::isDecimalDigits(first, 6)) {
             if (second == "SH" || second == "SSE")
                 return "1." + std::string(first);
             if (second == "SZ" || second == "SZSE")
@@ -141,17 +142,17 @@ std::optional<std::string> normalizeReplayStockSecid(std::string_view raw)
     const std::string_view t = text;
     if (t.starts_with("SH")) {
         const auto rest = t.substr(2);
-        if (isDecimalDigits(rest, 6) && rest.front() == '6')
+        if (quotes::isDecimalDigits(rest, 6) && rest.front() == '6')
             return "1." + std::string(rest);
         return std::nullopt;
     }
     if (t.starts_with("SZ")) {
         const auto rest = t.substr(2);
-        if (isDecimalDigits(rest, 6) && (rest.front() == '0' || rest.front() == '3'))
+        if (quotes::isDecimalDigits(rest, 6) && (rest.front() == '0' || rest.front() == '3'))
             return "0." + std::string(rest);
         return std::nullopt;
     }
-    if (isDecimalDigits(t, 6)) {
+    if (quotes::isDecimalDigits(t, 6)) {
         if (t.front() == '0' || t.front() == '3')
             return "0." + text;
         if (t.front() == '6')

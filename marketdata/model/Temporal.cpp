@@ -5,10 +5,7 @@
 #include "core/common/Json.h"
 #include "core/common/Text.h"
 
-#include <date/tz.h>
-
 #include <array>
-#include <chrono>
 #include <limits>
 
 namespace lkx::marketdata::model {
@@ -201,16 +198,8 @@ std::optional<Instant> Instant::parse(std::string_view text)
 
 std::int64_t fundMarketEpochDay(const Instant& instant)
 {
-    // Resolved once per process (thread-safe static) and only read afterwards.
-    static const date::time_zone* const zone = date::locate_zone("Asia/Shanghai");
-    using namespace std::chrono;
-    // Far outside the calendar years the zone database's day arithmetic overflows; the zone's
-    // standing offset of eight hours is then the answer it would extrapolate anyway.
-    std::int64_t offset = 8 * 3600;
-    if (instant.hasIsoText())
-        offset = zone->get_info(sys_seconds{seconds{instant.epochSecond()}}).offset.count();
-    const std::int64_t localSeconds = instant.epochSecond() + offset;
-    return floorDiv(localSeconds, kSecondsPerDay);
+    // Beyond the millisecond range the instant saturates, and so does its day.
+    return common::chinaEpochDay(instant.toEpochMilli());
 }
 
 Json lkxToJson(const LocalDate& date)

@@ -73,7 +73,7 @@ void lkxFromJson(const nlohmann::ordered_json& json, LocalDate& out, std::string
 nlohmann::ordered_json lkxToJson(const Instant& instant);
 void lkxFromJson(const nlohmann::ordered_json& json, Instant& out, std::string_view fieldName);
 
-// The epoch day of the calendar date an instant falls on in "Asia/Shanghai", the market's day.
+// The China market's day of an instant (`common::chinaEpochDay`).
 std::int64_t fundMarketEpochDay(const Instant& instant);
 
 } // namespace lkx::marketdata::model

@@ -2,7 +2,8 @@
 
 #include "core/common/DoubleText.h"
 #include "core/common/Json.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/HkFundJsonFields.h"
 
@@ -18,7 +19,7 @@ std::optional<std::string> trimmedText(const Json& object, std::string_view key)
 {
     auto value = hkjson::text(object, key);
     if (value)
-        value = trimWhiteSpace(*value);
+        value = common::trimUnicodeWhiteSpace(*value);
     return value;
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/common/Clock.h"
 #include "core/common/DoubleText.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/model/MarketDataJson.h"
 
@@ -51,7 +52,7 @@ std::optional<model::FundAssetProfile> EastMoneyFundAssetProfileProvider::parseA
     profile.cashPercent = normalizedPercent(chosen->hb);
     profile.netAsset = normalizedPercent(chosen->jzc);
     if (chosen->fsrq) {
-        std::string quarter = trimWhiteSpace(*chosen->fsrq);
+        std::string quarter = common::trimUnicodeWhiteSpace(*chosen->fsrq);
         if (!quarter.empty() && quarter != "--")
             profile.allocationQuarter = std::move(quarter);
     }
@@ -64,7 +65,7 @@ std::optional<double> EastMoneyFundAssetProfileProvider::normalizedPercent(const
 {
     if (!text)
         return std::nullopt;
-    const std::string trimmed = trimWhiteSpace(*text);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(*text);
     if (trimmed.empty() || trimmed == "--")
         return std::nullopt;
     return common::parseDouble(trimmed);

@@ -1,6 +1,8 @@
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 
+#include "core/common/Days.h"
 #include "core/common/Json.h"
+#include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/PingzhongdataAssetAllocationParser.h"
@@ -113,7 +115,7 @@ std::vector<model::NavPoint> navTrendOf(std::string_view script)
         return out;
     out.reserve(dtos->size());
     for (const auto& d : *dtos)
-        out.push_back({fundtext::shanghaiDateOfEpochMillis(d.x), d.y, d.equityReturn});
+        out.push_back({model::LocalDate::ofEpochDay(common::chinaEpochDay(d.x)), d.y, d.equityReturn});
     return out;
 }
 
@@ -149,7 +151,8 @@ std::vector<model::RankPoint> ranksOf(std::string_view script)
         return out;
     out.reserve(dtos->size());
     for (const auto& d : *dtos)
-        out.push_back({fundtext::shanghaiDateOfEpochMillis(d.x), d.y, fundtext::parseInt32(d.sc).value_or(0)});
+        out.push_back(
+            {model::LocalDate::ofEpochDay(common::chinaEpochDay(d.x)), d.y, fundtext::parseInt32(d.sc).value_or(0)});
     return out;
 }
 
@@ -218,7 +221,7 @@ std::optional<double> EastMoneyFundDetailProvider::extractQuotedDouble(std::stri
     const auto value = extractValue(script, name);
     if (!value)
         return std::nullopt;
-    std::string text = fundtext::trim(*value);
+    std::string text = common::trimUnicodeWhiteSpace(*value);
     std::erase(text, '"');
     return fundtext::parseDecimal(text);
 }

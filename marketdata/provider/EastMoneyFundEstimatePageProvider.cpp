@@ -1,5 +1,6 @@
 #include "marketdata/provider/EastMoneyFundEstimatePageProvider.h"
 
+#include "core/common/Text.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/provider/FundSourceText.h"
 
@@ -103,7 +104,7 @@ std::optional<model::FundReferenceObservation> readRow(const std::vector<std::st
     const auto changeText = attributeValue(cells[5]);
     if (!changeText)
         return std::nullopt;
-    std::string change = fundtext::trim(*changeText);
+    std::string change = common::trimUnicodeWhiteSpace(*changeText);
     if (change.ends_with('%'))
         change.pop_back();
     const auto changeRate = fundtext::parseDecimal(change);

@@ -1,6 +1,8 @@
 #include "marketdata/provider/EastMoneyFundProvider.h"
 
 #include "core/common/Clock.h"
+#include "core/common/Days.h"
+#include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/MarketDataJson.h"
@@ -87,7 +89,7 @@ std::optional<double> percentText(const std::optional<std::string>& text)
 {
     if (!text)
         return std::nullopt;
-    std::string t = fundtext::trim(*text);
+    std::string t = common::trimUnicodeWhiteSpace(*text);
     if (t.ends_with('%'))
         t.pop_back();
     return fundtext::parseDecimal(t);
@@ -209,8 +211,9 @@ FundLatestNavParsed EastMoneyFundProvider::parseLatestQuote(const std::string& c
     t.indexCode = nonEmptyNonDash(d.indexCode);
     t.indexName = fundtext::normalizedText(d.indexName);
     t.riskLevel = withinRange(d.riskLevel ? fundtext::parseInt32(*d.riskLevel) : std::nullopt, 1, 5);
-    t.subscriptionConfirmationLagTradingDays =
-        withinRange(d.confirmationLag ? fundtext::parseInt32(fundtext::trim(*d.confirmationLag)) : std::nullopt, 1, 10);
+    t.subscriptionConfirmationLagTradingDays = withinRange(
+        d.confirmationLag ? fundtext::parseInt32(common::trimUnicodeWhiteSpace(*d.confirmationLag)) : std::nullopt, 1,
+        10);
 
     out.isexchg = d.isexchg;
     out.listTexch = d.listTexch;
@@ -258,7 +261,7 @@ std::optional<NavTriple> EastMoneyFundProvider::lastCompleteNavPoint(std::string
         if (!nav || !millis)
             continue;
         NavTriple triple;
-        triple.navDate = fundtext::shanghaiDateOfEpochMillis(*millis);
+        triple.navDate = model::LocalDate::ofEpochDay(common::chinaEpochDay(*millis));
         triple.unitNAV = nav;
         if (const auto change = lastCapture(*it, changePattern))
             triple.navChangeRate = fundtext::parseDecimal(*change);

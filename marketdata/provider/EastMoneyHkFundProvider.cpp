@@ -1,8 +1,9 @@
 #include "marketdata/provider/EastMoneyHkFundProvider.h"
 
 #include "core/common/Json.h"
-#include "core/marketdata/HkMutualFundCapability.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/HkMutualFundCapability.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/provider/HkFundJsonFields.h"
 
@@ -29,7 +30,7 @@ std::optional<std::string> trimmedText(const Json& object, std::string_view key)
 {
     auto value = hkjson::text(object, key);
     if (value)
-        value = trimWhiteSpace(*value);
+        value = common::trimUnicodeWhiteSpace(*value);
     return value;
 }
 
@@ -56,7 +57,7 @@ model::HkFundDirectoryEntry directoryEntry(const Json& row)
     else
         entry.name = entry.code;
     entry.currencyRaw = trimmedText(row, "CURRENCY").value_or(std::string());
-    entry.currency = hkFundCurrencyFromRaw(entry.currencyRaw);
+    entry.currency = quotes::hkFundCurrencyFromRaw(entry.currencyRaw);
     if (const auto date = trimmedText(row, "JZRQ"); date && !date->empty())
         entry.navDateEpochDay = hkjson::isoEpochDay(*date);
     entry.nav = lenientDouble(row, "NAV");
@@ -91,7 +92,7 @@ std::optional<double> changeRateOf(const Json& row)
         const double value = it->get<double>();
         return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
     }
-    const std::string trimmed = trimWhiteSpace(it->get<std::string>());
+    const std::string trimmed = common::trimUnicodeWhiteSpace(it->get<std::string>());
     if (trimmed.empty())
         return std::nullopt;
     if (const auto value = hkjson::decimal(trimmed))
@@ -221,7 +222,7 @@ model::HkFundNavPage EastMoneyHkFundProvider::parseNavPage(std::string_view body
         navRow.changeRate = changeRateOf(row);
         if (!page.currency) {
             if (const auto currency = hkjson::text(row, "CURRENCY"))
-                page.currency = hkFundCurrencyFromRaw(*currency);
+                page.currency = quotes::hkFundCurrencyFromRaw(*currency);
         }
         page.rows.push_back(navRow);
     }

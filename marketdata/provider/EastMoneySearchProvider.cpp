@@ -1,6 +1,7 @@
 #include "marketdata/provider/EastMoneySearchProvider.h"
 
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/common/Text.h"
+#include "core/quotes/HkMutualFundCapability.h"
 #include "marketdata/model/MarketDataJson.h"
 #include "marketdata/provider/FundSourceText.h"
 
@@ -74,7 +75,7 @@ std::optional<model::SearchResult> resultOf(const FundSearchData& hit)
         const std::string market = hit.stockMarket == std::optional<std::string>("2") ? "0" : "1";
         return SearchResult::of(HoldingKind::STOCK, market + "." + *hit.code, *hit.name);
     }
-    if (*hit.category == kHongKongMutualFund && HkMutualFundCandidate::isCandidate(*hit.code))
+    if (*hit.category == kHongKongMutualFund && quotes::HkMutualFundCandidate::isCandidate(*hit.code))
         return SearchResult::of(HoldingKind::FUND, *hit.code, *hit.name);
     return std::nullopt;
 }
@@ -101,7 +102,7 @@ std::vector<model::SearchResult> EastMoneySearchProvider::search(const std::stri
 std::optional<model::FundTypeReference> EastMoneySearchProvider::findFundType(const std::string& code,
                                                                               std::stop_token stop) const
 {
-    const std::string trimmed = fundtext::trim(code);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(code);
     if (trimmed.empty())
         return std::nullopt;
     try {

@@ -3,9 +3,9 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
-#include "marketdata/provider/ExchangeTime.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
 #include "marketdata/provider/QuotePayload.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include <algorithm>
 #include <new>
@@ -14,6 +14,8 @@
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 using error::MarketDataError;
 using model::TrendData;

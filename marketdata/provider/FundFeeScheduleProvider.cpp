@@ -1,5 +1,6 @@
 #include "marketdata/provider/FundFeeScheduleProvider.h"
 
+#include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Regex.h"
 #include "marketdata/provider/FundSourceText.h"
@@ -360,12 +361,12 @@ std::optional<RedemptionFeeRule> FundFeeScheduleProvider::parseRule(std::string_
     rule.minHoldingDays = range->min;
     rule.maxHoldingDays = range->max;
 
-    const std::string r = fundtext::trim(rate);
+    const std::string r = common::trimUnicodeWhiteSpace(rate);
     if (contains(r, "%")) {
         std::string_view number = r;
         if (number.ends_with('%'))
             number.remove_suffix(1);
-        rule.percent = plainDecimal(fundtext::trim(number));
+        rule.percent = plainDecimal(common::trimUnicodeWhiteSpace(number));
         if (!rule.percent)
             return std::nullopt;
     } else if (contains(r, "每笔") || contains(r, "固定")) {
@@ -460,7 +461,7 @@ std::optional<PurchaseFeeRule> FundFeeScheduleProvider::parsePurchaseRule(std::s
 
     PurchaseFeeRule rule;
     if (amounts.empty()) {
-        if (fundtext::trim(amount).empty())
+        if (common::trimUnicodeWhiteSpace(amount).empty())
             return std::nullopt;
         rule.minAmount = 0;
     } else {

@@ -1,7 +1,8 @@
 #include "marketdata/provider/FundSourceText.h"
 
 #include "core/common/DoubleText.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/infrastructure/Regex.h"
 
 #include <charconv>
@@ -49,16 +50,11 @@ std::optional<std::int64_t> parseInt64(std::string_view text)
     return parseInteger<std::int64_t>(text);
 }
 
-std::string trim(std::string_view text)
-{
-    return marketdata::trimWhiteSpace(text);
-}
-
 std::optional<std::string> normalizedText(const std::optional<std::string>& text)
 {
     if (!text)
         return std::nullopt;
-    std::string t = trim(*text);
+    std::string t = common::trimUnicodeWhiteSpace(*text);
     if (t.empty() || t == "--")
         return std::nullopt;
     return t;
@@ -79,12 +75,7 @@ std::string cleanCellText(std::string_view html)
     text = replaceAll(std::move(text), "&amp;", "&");
     text = replaceAll(std::move(text), "&lt;", "<");
     text = replaceAll(std::move(text), "&gt;", ">");
-    return trim(text);
-}
-
-model::LocalDate shanghaiDateOfEpochMillis(std::int64_t epochMillis)
-{
-    return model::LocalDate::ofEpochDay(model::fundMarketEpochDay(model::Instant::ofEpochMilli(epochMillis)));
+    return common::trimUnicodeWhiteSpace(text);
 }
 
 std::size_t prefixBytesOfCharacters(std::string_view text, std::size_t count)

@@ -20,9 +20,6 @@ std::optional<double> parseDecimal(std::string_view text);
 std::optional<std::int32_t> parseInt32(std::string_view text);
 std::optional<std::int64_t> parseInt64(std::string_view text);
 
-// Unicode white space removed at both ends.
-std::string trim(std::string_view text);
-
 // None stays none; otherwise trimmed, and none when that leaves "" or "--".
 std::optional<std::string> normalizedText(const std::optional<std::string>& text);
 
@@ -31,9 +28,6 @@ using common::replaceAll;
 // Every tag removed, the four entities "&nbsp;" "&amp;" "&lt;" "&gt;" decoded in that order (so
 // "&amp;lt;" becomes "<"), then trimmed.
 std::string cleanCellText(std::string_view html);
-
-// The calendar day in Asia/Shanghai on which an instant of epoch milliseconds falls.
-model::LocalDate shanghaiDateOfEpochMillis(std::int64_t epochMillis);
 
 // The byte length of the first `count` characters of UTF-8 text (all of it when shorter); a byte
 // that does not start a valid sequence counts as one character.

@@ -1,11 +1,13 @@
 #include "marketdata/provider/QuoteFallbackSupport.h"
 
-#include "marketdata/provider/ExchangeTime.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include <array>
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 struct IndexAlias {
     std::string_view alias;

@@ -4,14 +4,16 @@
 #include "core/common/Json.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
-#include "marketdata/provider/ExchangeTime.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include <utility>
 #include <vector>
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 using error::MarketDataError;
 using model::TrendData;

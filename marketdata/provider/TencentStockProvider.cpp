@@ -2,10 +2,10 @@
 
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
-#include "marketdata/provider/ExchangeTime.h"
 #include "marketdata/provider/PortalQuoteBatches.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
 #include "marketdata/provider/QuotePayload.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,8 @@
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 using error::MarketDataError;
 using model::StockQuote;

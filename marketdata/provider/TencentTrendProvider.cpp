@@ -1,14 +1,15 @@
 #include "marketdata/provider/TencentTrendProvider.h"
 
 #include "core/common/Clock.h"
+#include "core/common/Days.h"
 #include "core/common/DoubleText.h"
 #include "core/common/Json.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
-#include "marketdata/provider/ExchangeTime.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
 #include "marketdata/provider/QuotePayload.h"
+#include "marketdata/time/ExchangeTime.h"
 #include "marketdata/time/TradingSessionClock.h"
 
 #include <map>
@@ -18,6 +19,8 @@
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 using common::Json;
 using error::MarketDataError;
@@ -196,8 +199,8 @@ TencentTrendProvider::TencentTrendProvider(std::shared_ptr<infrastructure::HttpT
 
 LocalDate TencentTrendProvider::sessionDay(std::int64_t nowMillis, const OffDayPredicate& isOffDay)
 {
-    const auto today = ExchangeTime::localDateOf(nowMillis, ExchangeTime::kShanghai).value_or(LocalDate{});
-    const auto minute = ExchangeTime::minuteOfDayOf(nowMillis, ExchangeTime::kShanghai).value_or(0);
+    const auto today = LocalDate::ofEpochDay(common::chinaEpochDay(nowMillis));
+    const auto minute = common::chinaMinuteOfDay(nowMillis);
     const auto& clock = time::TradingSessionClock::shared();
     if (clock.hasOpenedAt(today.epochDay(), minute, isOffDay))
         return today;

@@ -179,14 +179,14 @@ FundQuoteFetchResult FundDataRepository::fetchFundQuoteResult(const std::string&
     const model::HkFundCapabilityResult capability = s.hkCapabilityRepository->capability(code, forceRefresh, stop);
     using model::HkFundIdentityState;
     switch (capability.identity) {
-    case HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
+    case quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
         return hkLatestResult(code, capability, forceRefresh, stop);
-    case HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND:
-    case HkFundIdentityState::NOT_CANDIDATE:
+    case quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND:
+    case quotes::HkFundIdentityState::NOT_CANDIDATE:
         return legacyQuoteResult(code, stop);
-    case HkFundIdentityState::CANDIDATE_UNVERIFIED:
-    case HkFundIdentityState::CONFLICT:
-    case HkFundIdentityState::FETCH_FAILED:
+    case quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED:
+    case quotes::HkFundIdentityState::CONFLICT:
+    case quotes::HkFundIdentityState::FETCH_FAILED:
         break;
     }
     return failedResult(s.now(), capability.lastErrorCode);

@@ -1,5 +1,6 @@
-#include "core/marketdata/HkMutualFundCapability.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/HkMutualFundCapability.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -37,7 +38,7 @@ std::string listedTypeKey(const std::string& code)
 
 bool isFiveOrSixDigits(std::string_view text)
 {
-    return isDecimalDigits(text, 5) || isDecimalDigits(text, 6);
+    return quotes::isDecimalDigits(text, 5) || quotes::isDecimalDigits(text, 6);
 }
 
 } // namespace
@@ -45,7 +46,7 @@ bool isFiveOrSixDigits(std::string_view text)
 model::FundDetail FundDataRepository::fetchFundDetail(const std::string& code, std::stop_token stop)
 {
     State& s = *state_;
-    if (s.hkCapabilityRepository && HkMutualFundCandidate::isCandidate(code)) {
+    if (s.hkCapabilityRepository && quotes::HkMutualFundCandidate::isCandidate(code)) {
         const auto cached = s.hkCapabilityRepository->cachedCapability(code);
         if (cached && cached->identity == model::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND)
             throw MarketDataError::HkFund(std::string(model::HkFundErrorCodes::DETAIL_UNSUPPORTED),
@@ -101,7 +102,7 @@ std::optional<FundTypeReference> FundDataRepository::fundConfirmationReference(c
                                                                                std::stop_token stop)
 {
     State& s = *state_;
-    const std::string code = trimWhiteSpace(rawCode);
+    const std::string code = common::trimUnicodeWhiteSpace(rawCode);
     if (code.empty())
         return std::nullopt;
     if (auto held = s.cache->value<FundTypeReference>(funddata::fundConfirmationKey(code), CACHE_TTL_SECONDS))
@@ -129,7 +130,7 @@ std::optional<FundTypeReference> FundDataRepository::listedFundType(const std::s
     const auto point = secid.find('.');
     if (point == std::string::npos)
         return std::nullopt;
-    const std::string code = trimWhiteSpace(std::string_view(secid).substr(point + 1));
+    const std::string code = common::trimUnicodeWhiteSpace(std::string_view(secid).substr(point + 1));
     if (!isFiveOrSixDigits(code))
         return std::nullopt;
 
@@ -156,9 +157,9 @@ std::optional<FundTypeReference> FundDataRepository::listedFundType(const std::s
 ListedFundTypeResolution FundDataRepository::resolveListedFundType(const std::string& rawCode, std::stop_token stop)
 {
     State& s = *state_;
-    const std::string code = trimWhiteSpace(rawCode);
+    const std::string code = common::trimUnicodeWhiteSpace(rawCode);
 
-    if (s.hkCapabilityRepository && HkMutualFundCandidate::isCandidate(code)) {
+    if (s.hkCapabilityRepository && quotes::HkMutualFundCandidate::isCandidate(code)) {
         try {
             const model::HkFundCapabilityResult capability = s.hkCapabilityRepository->capability(code, false, stop);
             if (capability.identity == model::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND &&

@@ -1,4 +1,5 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
@@ -138,9 +139,9 @@ std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::st
 
     model::LinkedEtf linked;
     if (response.data && response.data->code)
-        linked.code = trimWhiteSpace(*response.data->code);
+        linked.code = common::trimUnicodeWhiteSpace(*response.data->code);
     if (response.data && response.data->name) {
-        std::string name = trimWhiteSpace(*response.data->name);
+        std::string name = common::trimUnicodeWhiteSpace(*response.data->name);
         if (!name.empty())
             linked.name = std::move(name);
     }
@@ -176,7 +177,7 @@ std::optional<std::string> FundDataRepository::resolveTrackingIndexSecid(const s
     for (const auto& raw : {name, code}) {
         if (!raw)
             continue;
-        std::string query = trimWhiteSpace(*raw);
+        std::string query = common::trimUnicodeWhiteSpace(*raw);
         if (!query.empty() && query != "--")
             queries.push_back(std::move(query));
     }
@@ -200,7 +201,7 @@ std::optional<std::string> FundDataRepository::normalizeIndexText(const std::opt
 {
     if (!text)
         return std::nullopt;
-    std::string out = toUpperCase(*text);
+    std::string out = quotes::toUpperCase(*text);
     for (std::string_view part : {"指数", " ", "-", "_", "."})
         eraseAll(out, part);
     if (out.empty())

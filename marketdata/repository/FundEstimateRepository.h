@@ -73,7 +73,6 @@ class FundEstimateRepository {
     static constexpr std::int64_t FORCED_MAX_AGE_SECONDS = -1;
     static constexpr std::int64_t QUOTE_TIME_FUTURE_TOLERANCE_MILLIS = 300'000;
     static constexpr std::string_view ESTIMATE_PROVIDER = "EAST_MONEY";
-    static constexpr std::string_view MARKET_TIME_ZONE = "Asia/Shanghai";
     static constexpr std::int64_t REFERENCE_MAX_LAG_DAYS = 4;
     static constexpr std::int64_t REFERENCE_OBSERVATION_TTL_SECONDS = 1800;
     static constexpr std::int32_t ESTIMATE_PAGE_BATCH_SIZE = 4;

@@ -1,7 +1,8 @@
 #include "marketdata/repository/FundFeeRepository.h"
 
 #include "core/common/Clock.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/cache/JsonFiles.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -41,7 +42,7 @@ FundFeeRepository::FundFeeRepository(std::shared_ptr<infrastructure::HttpTranspo
 FeeScheduleFetchResult FundFeeRepository::fetchFeeSchedule(const std::string& fundCode, bool forceRefresh,
                                                            std::stop_token stop)
 {
-    const std::string code = trimWhiteSpace(fundCode);
+    const std::string code = common::trimUnicodeWhiteSpace(fundCode);
     return inFlight_.run(
         code, [&](std::stop_token fetchStop) { return doFetch(code, forceRefresh, fetchStop); }, stop);
 }

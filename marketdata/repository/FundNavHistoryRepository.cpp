@@ -2,7 +2,7 @@
 
 #include "core/common/Clock.h"
 #include "core/common/Days.h"
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
@@ -89,12 +89,12 @@ model::NavHistoryRangeResult FundNavHistoryRepository::fetchNavHistory(const std
                                                                        std::stop_token stop)
 {
     infrastructure::throwIfStopRequested(stop);
-    if (hkCapabilityRepository_ && HkMutualFundCandidate::isCandidate(code)) {
+    if (hkCapabilityRepository_ && quotes::HkMutualFundCandidate::isCandidate(code)) {
         const model::HkFundCapabilityResult capability = hkCapabilityRepository_->capability(code, forceRefresh, stop);
         switch (capability.identity) {
-        case HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND:
+        case quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND:
             break;
-        case HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
+        case quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
             return fetchHkNavHistory(code, capability, from, to, forceRefresh, stop);
         default:
             throw error::MarketDataError::HkFund(std::string(model::HkFundErrorCodes::IDENTITY_UNVERIFIED),

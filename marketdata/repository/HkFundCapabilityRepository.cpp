@@ -2,7 +2,7 @@
 
 #include "core/common/Clock.h"
 #include "core/common/Days.h"
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 #include "marketdata/cache/HkFundCapabilityDiskCache.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -43,18 +43,19 @@ std::string negativeKey(const std::string& code)
     return cache::cacheKey("hk-cap-neg", code);
 }
 
-std::optional<std::string> errorCodeFor(HkFundIdentityState identity, HkFundCurrencyCapability capability)
+std::optional<std::string> errorCodeFor(quotes::HkFundIdentityState identity,
+                                        quotes::HkFundCurrencyCapability capability)
 {
     switch (identity) {
-    case HkFundIdentityState::CONFLICT:
+    case quotes::HkFundIdentityState::CONFLICT:
         return std::string(model::HkFundErrorCodes::IDENTITY_CONFLICT);
-    case HkFundIdentityState::CANDIDATE_UNVERIFIED:
-    case HkFundIdentityState::FETCH_FAILED:
+    case quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED:
+    case quotes::HkFundIdentityState::FETCH_FAILED:
         return std::string(model::HkFundErrorCodes::IDENTITY_UNVERIFIED);
-    case HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
-        if (capability == HkFundCurrencyCapability::UNSUPPORTED_FOREIGN)
+    case quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND:
+        if (capability == quotes::HkFundCurrencyCapability::UNSUPPORTED_FOREIGN)
             return std::string(model::HkFundErrorCodes::CURRENCY_UNSUPPORTED);
-        if (capability == HkFundCurrencyCapability::UNKNOWN)
+        if (capability == quotes::HkFundCurrencyCapability::UNKNOWN)
             return std::string(model::HkFundErrorCodes::CURRENCY_UNVERIFIED);
         return std::nullopt;
     default:
@@ -67,20 +68,20 @@ HkFundCapabilityResult notCandidate(const std::string& code)
     HkFundCapabilityResult result;
     result.code = code;
     result.isCandidate = false;
-    result.identity = HkFundIdentityState::NOT_CANDIDATE;
-    result.currency = HkFundCurrency::UNKNOWN;
-    result.currencyCapability = HkFundCurrencyCapability::UNKNOWN;
+    result.identity = quotes::HkFundIdentityState::NOT_CANDIDATE;
+    result.currency = quotes::HkFundCurrency::UNKNOWN;
+    result.currencyCapability = quotes::HkFundCurrencyCapability::UNKNOWN;
     result.cacheState = HkFundCapabilityCacheState::UNAVAILABLE;
     return result;
 }
 
 // The form of an unverified, failed or conflicting probe: nothing but the state and its code.
-HkFundCapabilityResult unavailable(const std::string& code, HkFundIdentityState identity)
+HkFundCapabilityResult unavailable(const std::string& code, quotes::HkFundIdentityState identity)
 {
     HkFundCapabilityResult result = notCandidate(code);
     result.isCandidate = true;
     result.identity = identity;
-    result.lastErrorCode = errorCodeFor(identity, HkFundCurrencyCapability::UNKNOWN);
+    result.lastErrorCode = errorCodeFor(identity, quotes::HkFundCurrencyCapability::UNKNOWN);
     return result;
 }
 
@@ -91,14 +92,14 @@ HkFundCapabilityResult resultFromDisk(const cache::LoadedCapability& record)
     result.isCandidate = true;
     result.identity = record.identity;
     result.currency = record.currency;
-    result.currencyCapability = toCapability(record.currency);
+    result.currencyCapability = quotes::toCapability(record.currency);
     result.hkfcode = record.hkfcode;
     result.name = record.name;
     result.foundDateEpochDay = record.foundDateEpochDay;
     result.cacheState = record.isFresh ? HkFundCapabilityCacheState::FRESH : HkFundCapabilityCacheState::STALE;
     result.observedAtEpochMillis = record.observedAtEpochMillis;
     result.identitySource = record.identitySource;
-    if (record.identity == HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND)
+    if (record.identity == quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND)
         result.currencySource = HkFundSource::EAST_MONEY_OVERSEAS;
     result.lastErrorCode = errorCodeFor(result.identity, result.currencyCapability);
     return result;
@@ -172,7 +173,7 @@ struct HkFundCapabilityRepository::State {
     };
 
     struct IdentityMerge {
-        HkFundIdentityState state = HkFundIdentityState::FETCH_FAILED;
+        quotes::HkFundIdentityState state = quotes::HkFundIdentityState::FETCH_FAILED;
         std::optional<HkFundSource> source;
         std::optional<std::string> hkfcode;
     };
@@ -216,7 +217,7 @@ struct HkFundCapabilityRepository::State {
 HkFundCapabilityResult HkFundCapabilityRepository::State::capability(const std::string& code, bool forceRefresh,
                                                                      std::stop_token stop)
 {
-    if (!HkMutualFundCandidate::isCandidate(code))
+    if (!quotes::HkMutualFundCandidate::isCandidate(code))
         return notCandidate(code);
     if (!forceRefresh) {
         if (auto held = cache->value<HkFundCapabilityResult>(positiveKey(code), POSITIVE_TTL_SECONDS))
@@ -259,16 +260,16 @@ HkFundCapabilityResult HkFundCapabilityRepository::State::probe(const std::strin
         inputs.djObservation ? inputs.djObservation->foundDateEpochDay : std::nullopt;
 
     HkFundCapabilityResult result = unavailable(code, merged.state);
-    if (merged.state == HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND ||
-        merged.state == HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND) {
+    if (merged.state == quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND ||
+        merged.state == quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND) {
         result.foundDateEpochDay = foundDate;
-        if (merged.state == HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND) {
+        if (merged.state == quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND) {
             result.hkfcode = merged.hkfcode;
             const HkFundDirectoryEntry* row = inputs.directory ? inputs.directory->find(code) : nullptr;
             if (row) {
                 result.name = row->name;
                 result.currency = row->currency;
-                result.currencyCapability = toCapability(row->currency);
+                result.currencyCapability = quotes::toCapability(row->currency);
                 result.currencySource = HkFundSource::EAST_MONEY_OVERSEAS;
             }
         }
@@ -285,7 +286,7 @@ HkFundCapabilityResult HkFundCapabilityRepository::State::probe(const std::strin
         cache->set(positiveKey(code), result);
         return result;
     }
-    if (merged.state == HkFundIdentityState::CONFLICT) {
+    if (merged.state == quotes::HkFundIdentityState::CONFLICT) {
         if (disk)
             disk->remove(code);
         cache->set(negativeKey(code), result);
@@ -312,8 +313,8 @@ HkFundCapabilityRepository::State::probeObservations(const std::string& code, bo
             HkFundIdentityObservation observation;
             observation.source = HkFundSource::EAST_MONEY_OVERSEAS;
             observation.code = code;
-            observation.state =
-                row ? HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND : HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND;
+            observation.state = row ? quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND
+                                    : quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND;
             if (row)
                 observation.hkfcode = row->hkfcode;
             observation.observedAtEpochMillis = observedAt;
@@ -402,12 +403,12 @@ HkFundCapabilityRepository::State::IdentityMerge HkFundCapabilityRepository::Sta
 {
     IdentityMerge merged;
     if (!inputs.emObservation) {
-        merged.state =
-            inputs.djObservation ? HkFundIdentityState::CANDIDATE_UNVERIFIED : HkFundIdentityState::FETCH_FAILED;
+        merged.state = inputs.djObservation ? quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED
+                                            : quotes::HkFundIdentityState::FETCH_FAILED;
         return merged;
     }
     if (inputs.djObservation && inputs.djObservation->state != inputs.emObservation->state) {
-        merged.state = HkFundIdentityState::CONFLICT;
+        merged.state = quotes::HkFundIdentityState::CONFLICT;
         return merged;
     }
     merged.state = inputs.emObservation->state;
@@ -430,12 +431,12 @@ HkFundCapabilityRepository::~HkFundCapabilityRepository() = default;
 model::HkFundCapabilityResult HkFundCapabilityRepository::capability(const std::string& code, bool forceRefresh,
                                                                      std::stop_token stop)
 {
-    return state_->capability(HkMutualFundCandidate::normalize(code), forceRefresh, std::move(stop));
+    return state_->capability(quotes::HkMutualFundCandidate::normalize(code), forceRefresh, std::move(stop));
 }
 
 std::optional<model::HkFundCapabilityResult> HkFundCapabilityRepository::cachedCapability(const std::string& code)
 {
-    return state_->cachedCapability(HkMutualFundCandidate::normalize(code));
+    return state_->cachedCapability(quotes::HkMutualFundCandidate::normalize(code));
 }
 
 int HkFundCapabilityRepository::callersInFlight() const

@@ -1,7 +1,8 @@
 #include "marketdata/repository/HoldingImportResolver.h"
 
+#include "core/common/Text.h"
 #include "core/holdingimport/HoldingImportMatchPolicy.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
 #include <algorithm>
@@ -21,7 +22,7 @@ std::vector<std::string> searchTerms(const holdingimport::HoldingImportDraft& dr
     for (const auto* value : {&draft.assetCode.value, &draft.assetName.value}) {
         if (!*value)
             continue;
-        std::string term = trimWhiteSpace(**value);
+        std::string term = common::trimUnicodeWhiteSpace(**value);
         if (!term.empty() && std::find(terms.begin(), terms.end(), term) == terms.end())
             terms.push_back(std::move(term));
     }

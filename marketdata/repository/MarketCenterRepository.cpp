@@ -4,7 +4,8 @@
 #include "core/common/Days.h"
 #include "core/common/DoubleText.h"
 #include "core/common/Enum.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/Temporal.h"
@@ -189,7 +190,7 @@ std::vector<model::RateQuote> MarketCenterRepository::fetchRates(bool forceRefre
 
 model::LimitPoolStats MarketCenterRepository::fetchLimitPool(const std::string& kind, std::stop_token stop)
 {
-    const std::string k = toUpperCase(trimWhiteSpace(kind));
+    const std::string k = quotes::toUpperCase(common::trimUnicodeWhiteSpace(kind));
     if (!supportedLimitPoolKinds().contains(k))
         throw std::invalid_argument("Unsupported limit pool kind: " + kind);
     const std::string date = shanghaiDateDigits(now_());

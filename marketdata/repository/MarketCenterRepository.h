@@ -28,7 +28,6 @@ class MarketCenterRepository {
   public:
     using Clock = std::function<std::int64_t()>;
 
-    static constexpr std::string_view MARKET_TIME_ZONE = "Asia/Shanghai";
     static const std::set<std::string>& supportedLimitPoolKinds();
 
     // None of the pointers may be null. `nowEpochMs` defaults to the system clock; an override

@@ -2,6 +2,7 @@
 
 #include "core/common/DoubleText.h"
 #include "core/common/Enum.h"
+#include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/MarketDataJson.h"
@@ -107,11 +108,6 @@ std::vector<std::string> splitFields(std::string_view payload)
         out.emplace_back(payload.substr(start, comma - start));
         start = comma + 1;
     }
-}
-
-bool isBlank(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 } // namespace
@@ -296,7 +292,7 @@ std::optional<SinaRate> SinaExchangeRateSource::parseRate(std::string_view text,
     rate.mid = *mid;
     if (*reference > 0.0)
         rate.changeRate = (*mid / *reference - 1.0) * 100.0;
-    if (fields.size() >= 18 && !isBlank(fields[17])) {
+    if (fields.size() >= 18 && !common::isAsciiBlank(fields[17])) {
         if (auto time = provider::QuoteFallbackSupport::parseLocalDateTime(fields[17] + "T" + fields[0]))
             rate.quoteTimeEpochMs = time->toEpochMilli();
     }

@@ -1,7 +1,8 @@
 #include "marketdata/repository/TrendDataRepository.h"
 
 #include "core/common/Days.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
@@ -217,8 +218,8 @@ std::vector<TrendItem> TrendDataRepository::aggregateDaily(const std::vector<Tre
 
 std::string TrendDataRepository::normalizeSecid(std::string_view raw)
 {
-    const std::string trimmed = trimWhiteSpace(foldFullWidthAlphanumerics(raw));
-    const std::string upper = toUpperCase(trimmed);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(foldFullWidthAlphanumerics(raw));
+    const std::string upper = quotes::toUpperCase(trimmed);
 
     const auto dot = upper.find('.');
     if (dot != std::string::npos) {
@@ -240,7 +241,7 @@ std::string TrendDataRepository::normalizeSecid(std::string_view raw)
         return afterPrefix("0.", upper.substr(2));
     if (upper.starts_with("HK"))
         return afterPrefix("116.", upper.substr(2));
-    if (isDecimalDigits(upper, 6))
+    if (quotes::isDecimalDigits(upper, 6))
         return (upper.starts_with("6") ? "1." : "0.") + upper;
     return trimmed;
 }

@@ -1,8 +1,7 @@
 #include "marketdata/time/TradingSessionClock.h"
 
 #include "core/common/DoubleText.h"
-
-#include <date/tz.h>
+#include "marketdata/time/ExchangeTime.h"
 
 #include <stdexcept>
 #include <string>
@@ -178,11 +177,12 @@ IndexDataTime TradingSessionClock::indexDataTime(std::int64_t quoteTimeEpochMs, 
     // Today has no session, so the last close lies before today; the walk back is the same
     // bounded scan as every other one.
     const std::int64_t lastTradingDay = previousTradingEpochDay(todayEpochDay, isOffDay);
-    const date::time_zone* zone = date::locate_zone(std::string(timeZoneId));
-    const auto close = date::local_days(date::days(lastTradingDay)) + std::chrono::minutes(CLOSE_MINUTE);
-    const auto instant = zone->to_sys(close, date::choose::earliest);
-    return {std::chrono::duration_cast<std::chrono::milliseconds>(instant.time_since_epoch()).count(),
-            IndexDataTimeSource::LAST_CLOSE};
+    const auto close = ExchangeTime::atLocalTime(model::LocalDate::ofEpochDay(lastTradingDay), CLOSE_MINUTE / 60,
+                                                 CLOSE_MINUTE % 60, 0, timeZoneId);
+    if (!close)
+        throw std::runtime_error("no close time in zone " + std::string(timeZoneId) + " on epoch day " +
+                                 common::formatInt(lastTradingDay));
+    return {close->toEpochMilli(), IndexDataTimeSource::LAST_CLOSE};
 }
 
 } // namespace lkx::marketdata::time

@@ -1,15 +1,13 @@
 #include "marketdata/valuation/TrustedValuationAssembler.h"
 
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Days.h"
+#include "core/common/Text.h"
 #include "core/performance/DailyPerformanceCalculator.h"
 #include "core/performance/TrustedValuationCalculator.h"
 #include "core/performance/TrustedValuationValidator.h"
 #include "marketdata/time/TradingSessionClock.h"
 
-#include <date/tz.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <stdexcept>
 
@@ -28,8 +26,6 @@ using performance::TrustedValuationHoldingKind;
 using performance::ValuationFetchState;
 using performance::ValuationPriceState;
 
-constexpr std::int64_t kSecondsPerDay = 86'400;
-
 struct AssembledHolding {
     TrustedValuationHoldingInput input{};
     DailyPerformance performance{};
@@ -43,35 +39,6 @@ struct Scope {
     bool isTradingDay = false;
     time::OffDayPredicate isOffDay{};
 };
-
-struct ShanghaiMoment {
-    std::int64_t epochDay = 0;
-    std::int32_t minuteOfDay = 0;
-};
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    std::int64_t q = a / b;
-    if (a % b != 0 && (a < 0) != (b < 0))
-        --q;
-    return q;
-}
-
-ShanghaiMoment shanghaiMoment(std::int64_t epochMillis)
-{
-    // Resolved once (thread-safe static) and only read afterwards.
-    static const date::time_zone* const zone = date::locate_zone("Asia/Shanghai");
-    const auto instant = model::Instant::ofEpochMilli(epochMillis);
-    // Outside the calendar years the zone's standing offset is the answer it would extrapolate.
-    std::int64_t offset = 8 * 3600;
-    if (instant.hasIsoText()) {
-        using namespace std::chrono;
-        offset = zone->get_info(sys_seconds{seconds{instant.epochSecond()}}).offset.count();
-    }
-    const std::int64_t local = instant.epochSecond() + offset;
-    const std::int64_t day = floorDiv(local, kSecondsPerDay);
-    return {day, static_cast<std::int32_t>((local - day * kSecondsPerDay) / 60)};
-}
 
 bool isPositivePrice(std::optional<double> v)
 {
@@ -107,7 +74,7 @@ bool isUsableObservation(const FundReferenceObservation& o)
     if (!std::isfinite(o.referenceNAV) || o.referenceNAV <= 0.0)
         return false;
     return o.basis == performance::ReferenceBasis::EASTMONEY_STATIC_ESTIMATE ||
-           (o.referenceCode && !ledger::LedgerWhitespace::isBlank(*o.referenceCode));
+           (o.referenceCode && !common::isLedgerBlank(*o.referenceCode));
 }
 
 TrustedValuationHoldingInput identity(const TrustedValuationHoldingFacts& h, const std::string& code,
@@ -216,7 +183,7 @@ bool isSessionPhase(time::TradingPhase phase)
 
 AssembledHolding assembleExchange(const TrustedValuationHoldingFacts& h, const Scope& scope)
 {
-    if (!h.pricingSecid || ledger::LedgerWhitespace::isBlank(*h.pricingSecid))
+    if (!h.pricingSecid || common::isLedgerBlank(*h.pricingSecid))
         throw std::invalid_argument("EXCHANGE holding requires pricingSecid: holding=" + h.holdingId +
                                     " code=" + h.code);
     const std::string& secid = *h.pricingSecid;
@@ -313,11 +280,11 @@ Assembly assembleHoldings(const TrustedValuationFactsInput& input)
     const ledger::stock::TradingCalendar* calendar = input.tradingCalendar.get();
     if (calendar == nullptr)
         throw std::invalid_argument("估值缺少交易日历");
-    const ShanghaiMoment now = shanghaiMoment(input.nowEpochMillis);
+    const std::int64_t today = common::chinaEpochDay(input.nowEpochMillis);
     const Scope scope{.facts = input,
-                      .todayEpochDay = now.epochDay,
-                      .minuteOfDay = now.minuteOfDay,
-                      .isTradingDay = calendar->isTradingDay(now.epochDay),
+                      .todayEpochDay = today,
+                      .minuteOfDay = common::chinaMinuteOfDay(input.nowEpochMillis),
+                      .isTradingDay = calendar->isTradingDay(today),
                       .isOffDay = [calendar](std::int64_t day) { return !calendar->isTradingDay(day); }};
     Assembly out;
     out.todayEpochDay = scope.todayEpochDay;

@@ -9,7 +9,7 @@ namespace lkx::marketdata::valuation {
 
 // Turns one scope's raw facts (holdings, fund quotes and fetch states, reference observations,
 // exchange quotes, cash and savings) into the trusted valuation with a recent-profit summary.
-// Pure and stateless: no I/O, no cache, no clock of its own. Today is the "Asia/Shanghai" day of
+// Pure and stateless: no I/O, no cache, no clock of its own. Today is the China market's day of
 // the input's instant; trading days come from the input's calendar, asked on the calling thread.
 //
 // A holding is valued by its channel alone. Facts that cannot price a holding (no quote, a price

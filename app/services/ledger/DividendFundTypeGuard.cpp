@@ -1,6 +1,6 @@
 #include "app/services/ledger/DividendFundTypeGuard.h"
 
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <array>
 #include <exception>
@@ -13,7 +13,7 @@ std::optional<FundLedgerError> DividendFundTypeGuard::check(const TypeReference&
                                                             const std::string& code)
 {
     const FundLedgerError refusal("LEDGER_INVALID_INPUT", "该基金类型暂不支持分红录入（仅支持普通开放式基金）");
-    const std::string trimmed(lkx::ledger::LedgerWhitespace::trim(code));
+    const std::string trimmed(lkx::common::trimLedgerWhiteSpace(code));
     if (hasListedCapability && hasListedCapability(trimmed))
         return refusal;
     if (!fundTypeReference)

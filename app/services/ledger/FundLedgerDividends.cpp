@@ -9,7 +9,7 @@
 #include "core/ledger/FundDividendEntryPolicy.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +42,7 @@ std::optional<std::string> trimmedMemo(const std::optional<std::string>& memo)
 {
     if (!memo)
         return std::nullopt;
-    const auto text = lkx::ledger::LedgerWhitespace::trim(*memo);
+    const auto text = lkx::common::trimLedgerWhiteSpace(*memo);
     if (text.empty())
         return std::nullopt;
     return std::string(text);

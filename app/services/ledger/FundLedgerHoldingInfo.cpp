@@ -7,7 +7,7 @@
 #include "core/common/Days.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/LedgerCommandPlanner.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 
@@ -97,7 +97,7 @@ void FundLedgerService::updateHoldingInfo(const std::string& fundId, const std::
     cycle->walletId = lkx::common::isUuid(updatedWallet) ? updatedWallet : target->id;
     cycle->openingDate = updated.openingDate;
     fund->walletId = target->id;
-    fund->memo = memo && !ledger::LedgerWhitespace::isBlank(*memo) ? memo : std::nullopt;
+    fund->memo = memo && !lkx::common::isLedgerBlank(*memo) ? memo : std::nullopt;
     fund->updatedAt = nowMs();
     guarded([&] {
         try {

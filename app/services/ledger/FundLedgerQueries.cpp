@@ -7,7 +7,7 @@
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/ledger/LedgerWhitespace.h"
+#include "core/common/Text.h"
 #include "core/performance/FundLifetimeReturnCalculator.h"
 
 #include <algorithm>
@@ -149,7 +149,7 @@ std::vector<HistoricalFundPosition> FundLedgerService::historicalFundPositions(c
             if (!it->sourceDraftId)
                 continue;
             if (auto draft = adapter_.draft(FundLedgerRules::lowerId(*it->sourceDraftId)); draft && draft->fundName)
-                name = std::string(ledger::LedgerWhitespace::trim(*draft->fundName));
+                name = std::string(lkx::common::trimLedgerWhiteSpace(*draft->fundName));
         }
         if (name.empty()) {
             if (!watchedNames) {

@@ -3,8 +3,9 @@
 #include "app/models/StockPositionCycleDO.h"
 #include "app/models/StockTransactionDO.h"
 #include "app/models/StoreContext.h"
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
@@ -53,7 +54,7 @@ WalletService::WalletService(models::StoreContext& context, EpochMillis now) : c
 
 std::string WalletService::validateName(const std::string& name)
 {
-    std::string trimmed = lkx::marketdata::trimWhiteSpace(name);
+    std::string trimmed = lkx::common::trimUnicodeWhiteSpace(name);
     if (trimmed.empty())
         throw WalletError::nameEmpty();
     if (graphemeCount(trimmed) > kMaxNameLength)

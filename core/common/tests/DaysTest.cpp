@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using namespace lkx::common;
 
 TEST(Days, ChinaDayTurnsAtSixteenHundredUtc)
@@ -21,6 +23,9 @@ TEST(Days, ChinaDayTurnsAtSixteenHundredUtc)
         {-8LL * 3'600'000, 0, -1, 0},
         {-8LL * 3'600'000 - 1, -1, -1, 1439},
         {1'734'393'600'000LL, 20074, 20074, 480}, // 2024-12-17 00:00 UTC = 08:00 Beijing
+        // The ends of the range stay exact instead of overflowing on the offset.
+        {INT64_MAX, 106'751'991'167, 106'751'991'167, 912},
+        {INT64_MIN, -106'751'991'167, -106'751'991'168, 47},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chinaEpochDay(c.ms), c.chinaDay) << c.ms;

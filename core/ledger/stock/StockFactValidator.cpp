@@ -1,9 +1,9 @@
 #include "core/ledger/stock/StockFactValidator.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -23,21 +23,27 @@ std::string optionalText(std::optional<double> value)
     return value ? formatDouble(*value) : "null";
 }
 
+using Rule = InvalidInputRule;
+using Reason = InvalidInputReason;
+
 bool blank(const std::string& text)
 {
-    return LedgerWhitespace::isBlank(text);
+    return common::isLedgerBlank(text);
 }
 
 std::optional<LedgerError> positiveWithDecimals(std::optional<double> value, const char* label, int decimals)
 {
     if (!value)
-        return LedgerError::invalidInput(std::string(label) + " is required");
+        return LedgerError::invalidInput(std::string(label) + " is required", Reason::of(Rule::REQUIRED, label));
     if (!std::isfinite(*value) || !(*value > 0.0))
-        return LedgerError::invalidInput(std::string(label) + " must be > 0");
+        return LedgerError::invalidInput(std::string(label) + " must be > 0",
+                                         Reason::of(Rule::MUST_BE_POSITIVE, label));
     if (*value > LedgerValidator::kMaxAmount)
-        return LedgerError::invalidInput(std::string(label) + " is out of range");
+        return LedgerError::invalidInput(std::string(label) + " is out of range",
+                                         Reason::of(Rule::OUT_OF_RANGE, label));
     if (!LedgerRounding::hasAtMostDecimals(*value, decimals))
-        return LedgerError::invalidInput(std::string(label) + " exceeds " + formatInt(decimals) + " decimals");
+        return LedgerError::invalidInput(std::string(label) + " exceeds " + formatInt(decimals) + " decimals",
+                                         Reason::of(Rule::TOO_MANY_DECIMALS, label, decimals));
     return std::nullopt;
 }
 
@@ -49,13 +55,16 @@ std::optional<LedgerError> validateTradeFields(const StockTransaction& fact)
         return e;
     const std::string type(common::enumName(fact.type));
     if (fact.cashAmount)
-        return LedgerError::invalidInput("cashAmount must be empty for " + type);
+        return LedgerError::invalidInput("cashAmount must be empty for " + type,
+                                         Reason::emptyForType("cashAmount", type));
     if (fact.perShare)
-        return LedgerError::invalidInput("perShare must be empty for " + type);
+        return LedgerError::invalidInput("perShare must be empty for " + type, Reason::emptyForType("perShare", type));
     if (fact.recordDate)
-        return LedgerError::invalidInput("recordDate must be empty for " + type);
+        return LedgerError::invalidInput("recordDate must be empty for " + type,
+                                         Reason::emptyForType("recordDate", type));
     if (fact.paymentDate)
-        return LedgerError::invalidInput("paymentDate must be empty for " + type);
+        return LedgerError::invalidInput("paymentDate must be empty for " + type,
+                                         Reason::emptyForType("paymentDate", type));
     return std::nullopt;
 }
 
@@ -65,22 +74,27 @@ std::optional<LedgerError> validateCashDividendFields(const StockTransaction& fa
         return e;
     if (fact.perShare) {
         if (!std::isfinite(*fact.perShare) || !(*fact.perShare > 0.0))
-            return LedgerError::invalidInput("perShare must be > 0");
+            return LedgerError::invalidInput("perShare must be > 0", Reason::of(Rule::MUST_BE_POSITIVE, "perShare"));
         if (*fact.perShare > LedgerValidator::kMaxAmount)
-            return LedgerError::invalidInput("perShare is out of range");
+            return LedgerError::invalidInput("perShare is out of range", Reason::of(Rule::OUT_OF_RANGE, "perShare"));
         if (!LedgerRounding::hasAtMostDecimals(*fact.perShare, 4))
-            return LedgerError::invalidInput("perShare exceeds 4 decimals");
+            return LedgerError::invalidInput("perShare exceeds 4 decimals",
+                                             Reason::of(Rule::TOO_MANY_DECIMALS, "perShare", 4));
     }
     if (fact.quantity)
-        return LedgerError::invalidInput("quantity must be empty for CASH_DIVIDEND");
+        return LedgerError::invalidInput("quantity must be empty for CASH_DIVIDEND",
+                                         Reason::emptyForType("quantity", "CASH_DIVIDEND"));
     if (fact.price)
-        return LedgerError::invalidInput("price must be empty for CASH_DIVIDEND");
+        return LedgerError::invalidInput("price must be empty for CASH_DIVIDEND",
+                                         Reason::emptyForType("price", "CASH_DIVIDEND"));
     if (fact.recordDate && *fact.recordDate > fact.tradeDate)
         return LedgerError::invalidInput("recordDate(" + formatInt(*fact.recordDate) + ") > tradeDate(" +
-                                         formatInt(fact.tradeDate) + ")");
+                                             formatInt(fact.tradeDate) + ")",
+                                         Reason::dayOrder("recordDate", '>', "tradeDate"));
     if (fact.paymentDate && *fact.paymentDate < fact.tradeDate)
         return LedgerError::invalidInput("paymentDate(" + formatInt(*fact.paymentDate) + ") < tradeDate(" +
-                                         formatInt(fact.tradeDate) + ")");
+                                             formatInt(fact.tradeDate) + ")",
+                                         Reason::dayOrder("paymentDate", '<', "tradeDate"));
     return std::nullopt;
 }
 
@@ -96,7 +110,8 @@ std::optional<double> StockFactValidator::openingCostAmount(double shares, std::
 std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const StockPositionCycle& cycle)
 {
     if (blank(cycle.id) || blank(cycle.walletId) || blank(cycle.secid))
-        return LedgerError::invalidInput("cycle id/walletId/secid must not be blank");
+        return LedgerError::invalidInput("cycle id/walletId/secid must not be blank",
+                                         Reason::of(Rule::MALFORMED_RECORD));
 
     if (cycle.openingType == LedgerOpeningType::NONE) {
         // NaN is not 0; -0.0 is.
@@ -109,9 +124,11 @@ std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const Stock
                                          " openingShares must be > 0");
     }
     if (cycle.openingShares > LedgerValidator::kMaxAmount)
-        return LedgerError::invalidInput("openingShares is out of range");
+        return LedgerError::invalidInput("openingShares is out of range",
+                                         Reason::of(Rule::OUT_OF_RANGE, "openingShares"));
     if (!LedgerRounding::hasAtMostDecimals(cycle.openingShares, 4))
-        return LedgerError::invalidInput("openingShares exceeds 4 decimals");
+        return LedgerError::invalidInput("openingShares exceeds 4 decimals",
+                                         Reason::of(Rule::TOO_MANY_DECIMALS, "openingShares", 4));
 
     if (!cycle.openingCostPrice) {
         if (cycle.openingCostAmount)
@@ -120,11 +137,14 @@ std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const Stock
     }
     const double costPrice = *cycle.openingCostPrice;
     if (!std::isfinite(costPrice) || costPrice < 0.0)
-        return LedgerError::invalidInput("openingCostPrice must be >= 0");
+        return LedgerError::invalidInput("openingCostPrice must be >= 0",
+                                         Reason::of(Rule::MUST_NOT_BE_NEGATIVE, "openingCostPrice"));
     if (costPrice > LedgerValidator::kMaxAmount)
-        return LedgerError::invalidInput("openingCostPrice is out of range");
+        return LedgerError::invalidInput("openingCostPrice is out of range",
+                                         Reason::of(Rule::OUT_OF_RANGE, "openingCostPrice"));
     if (!LedgerRounding::hasAtMostDecimals(costPrice, 4))
-        return LedgerError::invalidInput("openingCostPrice exceeds 4 decimals");
+        return LedgerError::invalidInput("openingCostPrice exceeds 4 decimals",
+                                         Reason::of(Rule::TOO_MANY_DECIMALS, "openingCostPrice", 4));
 
     const double expected = *openingCostAmount(cycle.openingShares, costPrice);
     if (cycle.openingCostAmount && std::fabs(*cycle.openingCostAmount - expected) <= kCostAmountTolerance)
@@ -137,9 +157,10 @@ std::optional<LedgerError> StockFactValidator::validateCycleBaseline(const Stock
 std::optional<LedgerError> StockFactValidator::validateStructure(const StockTransaction& fact)
 {
     if (blank(fact.id) || blank(fact.operationId))
-        return LedgerError::invalidInput("fact id/operationId must not be blank");
+        return LedgerError::invalidInput("fact id/operationId must not be blank", Reason::of(Rule::MALFORMED_RECORD));
     if (blank(fact.walletId) || blank(fact.secid) || blank(fact.positionCycleId))
-        return LedgerError::invalidInput("fact walletId/secid/positionCycleId must not be blank");
+        return LedgerError::invalidInput("fact walletId/secid/positionCycleId must not be blank",
+                                         Reason::of(Rule::MALFORMED_RECORD));
     if (fact.eventSequence < 1)
         return LedgerError::invalidInput("eventSequence must be >= 1");
     switch (fact.type) {

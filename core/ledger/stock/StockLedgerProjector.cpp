@@ -1,8 +1,8 @@
 #include "core/ledger/stock/StockLedgerProjector.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/ledger/LedgerWhitespace.h"
 #include "core/ledger/stock/StockFactOrder.h"
 #include "core/ledger/stock/StockFactValidator.h"
 #include "core/ledger/stock/StockLedgerLifecycle.h"
@@ -106,7 +106,7 @@ std::vector<DailyCycleProjection> StockLedgerProjector::project(const StockPosit
                                                                 std::optional<double> leadingAnchorClose,
                                                                 bool freshBaselineAtStart, std::string_view cycleKey)
 {
-    if (LedgerWhitespace::isBlank(cycleKey))
+    if (common::isLedgerBlank(cycleKey))
         fail("cycleKey must not be blank");
     if (auto error = StockFactValidator::validateCycleBaseline(cycle))
         fail("stock cycle baseline invalid: " + error->message());

@@ -1,11 +1,13 @@
 #include "core/ledger/LedgerMessages.h"
 
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/ledger/LedgerWhitespace.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -184,6 +186,83 @@ TEST(LedgerMessages, ReadsTheValidatorsOwnMessages)
               "「预留份额」不能为负，最多保留 4 位小数");
 }
 
+TEST(LedgerMessages, TextComesFromTheCarriedReasonNotTheMessage)
+{
+    using R = InvalidInputReason;
+    struct Case {
+        R reason;
+        std::string text;
+    } cases[] = {
+        {R::of(InvalidInputRule::REQUIRED, "orderDate"), "「下单日」不能为空"},
+        {R::of(InvalidInputRule::NOT_NEGATIVE_WITH_DECIMALS, "reservedShares", 4),
+         "「预留份额」不能为负，最多保留 4 位小数"},
+        {R::emptyForType("fee", "TRANSFER"), "该记录无需填写「费用」"},
+        {R::dayOrder("paymentDate", '<', "exDividendDate"), "到账日不能早于除息日"},
+        {R::dayOrder("exDividendDate", '<', "paymentDate"), kInvalidText}, // no such pair
+        {R::of(InvalidInputRule::OUT_OF_RANGE, "addedShares"), "有数值超出合理范围，请检查后重试"},
+        {R::of(InvalidInputRule::REQUIRED, "addedShares"), kInvalidText}, // no label
+        {R::of(InvalidInputRule::MALFORMED_RECORD), "记录数据异常，请重新进入后重试"},
+        {R{}, kInvalidText},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LedgerMessages::userText(LedgerError::invalidInput("orderDate is required", c.reason)), c.text)
+            << c.reason.field;
+    // The reason counts for invalid input only.
+    EXPECT_EQ(LedgerMessages::userText(LedgerError::oversold("x")), "可卖份额不足，请核对后重试");
+}
+
+TEST(LedgerMessages, EveryValidatorFailureCarriesTheReasonItsMessageStates)
+{
+    FundTransaction buy{.id = "t1",
+                        .operationId = "op1",
+                        .walletId = "w1",
+                        .fundCode = "000001",
+                        .positionCycleId = "c1",
+                        .type = LedgerTransactionType::BUY};
+    buy.orderDate = 20000;
+    buy.navDate = 20000;
+    buy.confirmationDate = 20001;
+    buy.confirmedNav = 1.5;
+    buy.shares = 100.0;
+    buy.grossAmount = 150.0;
+    buy.sharesSource = SharesSource::USER_CONFIRMED;
+    ASSERT_FALSE(LedgerValidator::validateTransaction(buy));
+    const std::function<void(FundTransaction&)> breaks[] = {
+        [](FundTransaction& t) { t.id = "\u3000"; },
+        [](FundTransaction& t) { t.orderDate.reset(); },
+        [](FundTransaction& t) { t.orderDate = 20002; },
+        [](FundTransaction& t) { t.navDate = 20002; },
+        [](FundTransaction& t) { t.confirmedNav = 0.0; },
+        [](FundTransaction& t) { t.grossAmount = 1.001; },
+        [](FundTransaction& t) { t.netProceeds = 1.0; },
+        [](FundTransaction& t) { t.addedShares = 1.0; },
+        [](FundTransaction& t) { t.fee = -1.0; },
+        [](FundTransaction& t) { t.feeRate = std::numeric_limits<double>::infinity(); },
+        [](FundTransaction& t) { t.shares = 1e14; },
+        [](FundTransaction& t) { t.sharesSource = SharesSource::NONE; },
+        [](FundTransaction& t) {
+            t = FundTransaction{.id = "t2",
+                                .operationId = "op2",
+                                .walletId = "w1",
+                                .fundCode = "000001",
+                                .positionCycleId = "c1",
+                                .type = LedgerTransactionType::CASH_DIVIDEND};
+            t.exDividendDate = 20000;
+            t.paymentDate = 19999;
+            t.cashDividendAmount = 5.0;
+        },
+    };
+    for (std::size_t i = 0; i < std::size(breaks); ++i) {
+        FundTransaction tx = buy;
+        breaks[i](tx);
+        const auto error = LedgerValidator::validateTransaction(tx);
+        ASSERT_TRUE(error) << i;
+        EXPECT_NE(error->reason().rule, InvalidInputRule::UNSPECIFIED) << error->message();
+        EXPECT_EQ(LedgerMessages::userText(*error), LedgerMessages::userText(error->code(), error->message()))
+            << error->message();
+    }
+}
+
 TEST(LedgerMessages, SafeFromManyThreadsAtOnce)
 {
     std::vector<std::thread> threads;
@@ -198,19 +277,4 @@ TEST(LedgerMessages, SafeFromManyThreadsAtOnce)
         th.join();
     for (int w : wrong)
         EXPECT_EQ(w, 0);
-}
-
-TEST(LedgerWhitespace, BlankAndTrim)
-{
-    EXPECT_TRUE(LedgerWhitespace::isBlank(""));
-    EXPECT_TRUE(LedgerWhitespace::isBlank(" \t\r\n\u3000\u00a0\u2003"));
-    EXPECT_FALSE(LedgerWhitespace::isBlank(" a "));
-    EXPECT_FALSE(LedgerWhitespace::isBlank("\xe3\x80")); // a cut-off ideographic space
-    EXPECT_FALSE(LedgerWhitespace::isBlank("\u200b"));   // zero width space is not white space
-
-    EXPECT_EQ(LedgerWhitespace::trim("  ab c \n"), "ab c");
-    EXPECT_EQ(LedgerWhitespace::trim("\u3000买入\u3000"), "买入");
-    EXPECT_EQ(LedgerWhitespace::trim(" \u3000 "), "");
-    EXPECT_EQ(LedgerWhitespace::trim("x\x80"), "x\x80");
-    EXPECT_EQ(LedgerWhitespace::trim("\xe3\x80\x80"), "");
 }

@@ -16,15 +16,16 @@ class HkFundCapabilityDiskCacheTest : public testing::DiskCacheTest {
 
 TEST_F(HkFundCapabilityDiskCacheTest, BareCapabilityRoundTripsWithOnlyRequiredMembers)
 {
-    ASSERT_TRUE(cache_.saveCapability("968001", HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, HkFundCurrency::CNY,
-                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, now_));
+    ASSERT_TRUE(cache_.saveCapability("968001", quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND,
+                                      quotes::HkFundCurrency::CNY, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, now_));
     EXPECT_EQ(fileText("hk-fund-capability/968001.json"),
               R"({"schemaVersion":1,"record":{"code":"968001","identity":"VERIFIED_HK_MUTUAL_FUND","currency":"CNY"},)"
               R"("fetchedAtEpochMs":1700000000000})");
     LoadedCapability expected;
     expected.code = "968001";
-    expected.identity = HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
-    expected.currency = HkFundCurrency::CNY;
+    expected.identity = quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
+    expected.currency = quotes::HkFundCurrency::CNY;
     expected.fetchedAtEpochMs = now_;
     expected.isFresh = true;
     EXPECT_EQ(cache_.loadCapability("968001"), expected);
@@ -32,8 +33,8 @@ TEST_F(HkFundCapabilityDiskCacheTest, BareCapabilityRoundTripsWithOnlyRequiredMe
 
 TEST_F(HkFundCapabilityDiskCacheTest, FullCapabilityRoundTripsAfterReopen)
 {
-    ASSERT_TRUE(cache_.saveCapability("968002", HkFundIdentityState::CONFLICT, HkFundCurrency::HKD, "HK0001", "某基金",
-                                      19000, HkFundSource::DANJUAN, 123, now_ - 10));
+    ASSERT_TRUE(cache_.saveCapability("968002", quotes::HkFundIdentityState::CONFLICT, quotes::HkFundCurrency::HKD,
+                                      "HK0001", "某基金", 19000, HkFundSource::DANJUAN, 123, now_ - 10));
     infrastructure::DiskFileStore reopened(folder_.path());
     const auto loaded = HkFundCapabilityDiskCache(reopened, [this] { return now_; }).loadCapability("968002");
     ASSERT_TRUE(loaded);
@@ -48,8 +49,9 @@ TEST_F(HkFundCapabilityDiskCacheTest, FullCapabilityRoundTripsAfterReopen)
 TEST_F(HkFundCapabilityDiskCacheTest, FreshForThirtyDaysBoundIncluded)
 {
     const std::int64_t t = now_;
-    ASSERT_TRUE(cache_.saveCapability("968003", HkFundIdentityState::NOT_CANDIDATE, HkFundCurrency::UNKNOWN,
-                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, t));
+    ASSERT_TRUE(cache_.saveCapability("968003", quotes::HkFundIdentityState::NOT_CANDIDATE,
+                                      quotes::HkFundCurrency::UNKNOWN, std::nullopt, std::nullopt, std::nullopt,
+                                      std::nullopt, std::nullopt, t));
     now_ = t + 2'592'000'000;
     EXPECT_TRUE(cache_.loadCapability("968003")->isFresh);
     now_ = t + 2'592'000'001;
@@ -91,7 +93,7 @@ TEST_F(HkFundCapabilityDiskCacheTest, UnknownSourceIsAbsentAndExtraMembersAreIgn
     const auto loaded = cache_.loadCapability("968005");
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->identitySource, std::nullopt);
-    EXPECT_EQ(loaded->currency, HkFundCurrency::USD);
+    EXPECT_EQ(loaded->currency, quotes::HkFundCurrency::USD);
     EXPECT_TRUE(fileExists(key));
 }
 
@@ -99,15 +101,15 @@ TEST_F(HkFundCapabilityDiskCacheTest, RemoveAndMissingFiles)
 {
     EXPECT_EQ(cache_.loadCapability("968006"), std::nullopt);
     EXPECT_TRUE(std::filesystem::is_empty(folder_.path()));
-    ASSERT_TRUE(cache_.saveCapability("968006", HkFundIdentityState::CONFLICT, HkFundCurrency::CNY, std::nullopt,
-                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
+    ASSERT_TRUE(cache_.saveCapability("968006", quotes::HkFundIdentityState::CONFLICT, quotes::HkFundCurrency::CNY,
+                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
     cache_.remove("968006");
     EXPECT_FALSE(fileExists("hk-fund-capability/968006.json"));
-    EXPECT_FALSE(cache_.saveCapability("../968006", HkFundIdentityState::CONFLICT, HkFundCurrency::CNY, std::nullopt,
-                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
+    EXPECT_FALSE(cache_.saveCapability("../968006", quotes::HkFundIdentityState::CONFLICT, quotes::HkFundCurrency::CNY,
+                                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 1));
 }
 
-model::HkFundDirectoryEntry entry(std::string code, HkFundCurrency currency, std::string currencyRaw)
+model::HkFundDirectoryEntry entry(std::string code, quotes::HkFundCurrency currency, std::string currencyRaw)
 {
     model::HkFundDirectoryEntry e;
     e.code = std::move(code);
@@ -120,11 +122,11 @@ model::HkFundDirectoryEntry entry(std::string code, HkFundCurrency currency, std
 
 TEST_F(HkFundCapabilityDiskCacheTest, DirectoryRoundTripsAndLeavesEmptyPurchaseFlagOut)
 {
-    auto a = entry("968001", HkFundCurrency::CNY, "人民币");
+    auto a = entry("968001", quotes::HkFundCurrency::CNY, "人民币");
     a.nav = 1.05;
     a.navDateEpochDay = 19800;
     a.purchasableRaw = "1";
-    const auto b = entry("968002", HkFundCurrency::HKD, "");
+    const auto b = entry("968002", quotes::HkFundCurrency::HKD, "");
     ASSERT_TRUE(cache_.saveDirectory({a, b}, now_));
     EXPECT_EQ(
         fileText("hk-fund-directory.json").find("purchasableRaw", fileText("hk-fund-directory.json").find("968002")),

@@ -78,9 +78,10 @@ TEST(FacadeCodes, ListedFundRulesAgreeForEveryText)
 TEST(FacadeCodes, QuoteKeysAndSecids)
 {
     FacadeBench bench;
-    EXPECT_EQ(bench.facade->quoteKey(QuoteKind::FUND, "  000001 "), (QuoteKey{QuoteKind::FUND, "000001"}));
+    EXPECT_EQ(bench.facade->quoteKey(quotes::QuoteKind::FUND, "  000001 "),
+              (quotes::QuoteKey{quotes::QuoteKind::FUND, "000001"}));
     try {
-        bench.facade->quoteKey(QuoteKind::STOCK, "   ");
+        bench.facade->quoteKey(quotes::QuoteKind::STOCK, "   ");
         FAIL() << "expected a failure";
     } catch (const std::logic_error& e) {
         EXPECT_EQ(std::string(e.what()), "providerKey must not be blank");

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace lkx::marketdata::model;
-using lkx::marketdata::hkFundCurrencyFromRaw;
+using lkx::quotes::hkFundCurrencyFromRaw;
 
 TEST(HkFundCapabilityResult, VerifiedYuanDependsOnCacheStateIdentityAndCapability)
 {

@@ -48,13 +48,13 @@ TEST(DanjuanIdentity, EitherMarkVerifiesAMutualRecognitionFund)
     const auto typeMark = identityFixture("detail-type-mark.json");
     ASSERT_TRUE(typeMark);
     EXPECT_EQ(*typeMark, (HkFundIdentityObservation{model::HkFundSource::DANJUAN, "968001",
-                                                    HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, std::nullopt,
+                                                    quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, std::nullopt,
                                                     day("2016-01-05"), std::nullopt}));
     // fd_code with spaces around it still matches; the label alone is enough.
-    EXPECT_EQ(identityFixture("detail-label-mark.json")->state, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(identityFixture("detail-label-mark.json")->state, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
 
     const auto other = identityFixture("detail-empty-type.json"); // result_code "0", empty fd_type
-    EXPECT_EQ(other->state, HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
+    EXPECT_EQ(other->state, quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
     EXPECT_FALSE(other->foundDateEpochDay);
 }
 
@@ -132,7 +132,7 @@ TEST(DanjuanFetch, AsksTheDetailAndHistoryPathsWithABrowserUserAgent)
     server.serve("/djapi/fund/nav/history/968001", fixture("danjuan/nav-rows.json"));
     const DanjuanHkFundProvider provider(server.transport(), server.config());
 
-    EXPECT_EQ(provider.fetchIdentityObservation("968001")->state, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(provider.fetchIdentityObservation("968001")->state, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
     EXPECT_EQ(provider.fetchNavPage("968001", 1, 3).rows.size(), 3u);
     const auto seen = server.seen();
     ASSERT_EQ(seen.size(), 2u);

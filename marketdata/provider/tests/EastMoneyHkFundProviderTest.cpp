@@ -51,14 +51,15 @@ TEST(HkOverseasDirectory, ReadsRowsLenientlyAndNamesByShortFullOrCode)
     EXPECT_EQ(page.totalCount, 6);
     ASSERT_EQ(page.entries.size(), 6u);
     const std::vector<HkFundDirectoryEntry> expected = {
-        {"968001", "1001", "东亚联丰亚洲债券及货币基金A", "人民币", HkFundCurrency::CNY, day("2024-09-27"), 1.2345,
-         0.12, " 1 "},
-        {"968002", "1002", "摩根亚洲总收益债券基金", "港元", HkFundCurrency::HKD, std::nullopt, 1.2345, std::nullopt,
+        {"968001", "1001", "东亚联丰亚洲债券及货币基金A", "人民币", quotes::HkFundCurrency::CNY, day("2024-09-27"),
+         1.2345, 0.12, " 1 "},
+        {"968002", "1002", "摩根亚洲总收益债券基金", "港元", quotes::HkFundCurrency::HKD, std::nullopt, 1.2345,
+         std::nullopt, ""},
+        {"968003", "1003", "968003", "USD", quotes::HkFundCurrency::USD, std::nullopt, std::nullopt, std::nullopt, ""},
+        {"968004", "1004", "无币种基金", "", quotes::HkFundCurrency::UNKNOWN, std::nullopt, std::nullopt, std::nullopt,
          ""},
-        {"968003", "1003", "968003", "USD", HkFundCurrency::USD, std::nullopt, std::nullopt, std::nullopt, ""},
-        {"968004", "1004", "无币种基金", "", HkFundCurrency::UNKNOWN, std::nullopt, std::nullopt, std::nullopt, ""},
-        {"968005", "1005", "数字代码基金", "欧元", HkFundCurrency::OTHER, day("2024-09-26"), 0.9876, -0.5, "0"},
-        {"968006", "1006", "968006", "", HkFundCurrency::UNKNOWN, std::nullopt, std::nullopt, std::nullopt, ""},
+        {"968005", "1005", "数字代码基金", "欧元", quotes::HkFundCurrency::OTHER, day("2024-09-26"), 0.9876, -0.5, "0"},
+        {"968006", "1006", "968006", "", quotes::HkFundCurrency::UNKNOWN, std::nullopt, std::nullopt, std::nullopt, ""},
     };
     EXPECT_EQ(page.entries, expected);
 }
@@ -100,7 +101,7 @@ TEST(HkOverseasNav, ReadsRowsInOrderWithTheFirstCurrencyGiven)
     EXPECT_FALSE(page.totalPages);
     EXPECT_EQ(page.pageIndex, 0);
     EXPECT_EQ(page.pageSize, 20);
-    EXPECT_EQ(page.currency, HkFundCurrency::CNY); // the first row has none, the third's is not read
+    EXPECT_EQ(page.currency, quotes::HkFundCurrency::CNY); // the first row has none, the third's is not read
     EXPECT_EQ(page.rows, (std::vector<HkFundNavRow>{{day("2024-09-27"), 1.0234, std::nullopt},
                                                     {day("2024-09-26"), 1.0210, 0.53},
                                                     {day("2024-09-25"), 1.0156, -0.21},

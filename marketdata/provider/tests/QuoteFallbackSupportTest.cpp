@@ -1,11 +1,13 @@
 #include "marketdata/provider/QuoteFallbackSupport.h"
 
-#include "marketdata/provider/ExchangeTime.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include <gtest/gtest.h>
 
 namespace lkx::marketdata::provider {
 namespace {
+
+using time::ExchangeTime;
 
 using model::Instant;
 

@@ -2,7 +2,8 @@
 
 #include "core/common/Clock.h"
 #include "core/common/DoubleText.h"
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/provider/QuoteFallbackSupport.h"
@@ -56,7 +57,7 @@ model::StockDailyHistoryRangeResult
 StockDailyHistoryRepository::fetchRange(const std::string& secid, std::int64_t fromEpochDay, std::int64_t toEpochDay,
                                         bool withExecutionNormalization, std::stop_token stop)
 {
-    if (trimWhiteSpace(secid).empty())
+    if (common::trimUnicodeWhiteSpace(secid).empty())
         throw std::invalid_argument("空 secid");
     if (toEpochDay < fromEpochDay)
         throw std::invalid_argument("区间倒置 " + common::formatInt(fromEpochDay) + " > " +

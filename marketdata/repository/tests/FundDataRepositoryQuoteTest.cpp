@@ -270,7 +270,7 @@ HkFundCapabilityResult verifiedCapability(std::optional<std::string> hkfcode)
     HkFundCapabilityResult c;
     c.code = "968001";
     c.isCandidate = true;
-    c.identity = HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
+    c.identity = quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
     c.currency = model::HkFundCurrency::CNY;
     c.currencyCapability = model::HkFundCurrencyCapability::SUPPORTED_CNY;
     c.hkfcode = std::move(hkfcode);

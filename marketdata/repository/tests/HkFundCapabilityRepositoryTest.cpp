@@ -70,15 +70,15 @@ std::int64_t epochDay(std::string_view iso)
     return model::LocalDate::parse(iso)->epochDay();
 }
 
-HkFundCapabilityResult verifiedHk(const Row& row, HkFundCurrency currency, std::int64_t observedAt,
+HkFundCapabilityResult verifiedHk(const Row& row, quotes::HkFundCurrency currency, std::int64_t observedAt,
                                   std::optional<std::int64_t> foundDate = std::nullopt)
 {
     HkFundCapabilityResult r;
     r.code = row.code;
     r.isCandidate = true;
-    r.identity = HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
+    r.identity = quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND;
     r.currency = currency;
-    r.currencyCapability = toCapability(currency);
+    r.currencyCapability = quotes::toCapability(currency);
     r.hkfcode = row.hkfcode;
     r.name = row.name;
     r.foundDateEpochDay = foundDate;
@@ -86,9 +86,9 @@ HkFundCapabilityResult verifiedHk(const Row& row, HkFundCurrency currency, std::
     r.observedAtEpochMillis = observedAt;
     r.identitySource = HkFundSource::EAST_MONEY_OVERSEAS;
     r.currencySource = HkFundSource::EAST_MONEY_OVERSEAS;
-    if (currency == HkFundCurrency::UNKNOWN)
+    if (currency == quotes::HkFundCurrency::UNKNOWN)
         r.lastErrorCode = "HK_FUND_CURRENCY_UNVERIFIED";
-    else if (currency != HkFundCurrency::CNY)
+    else if (currency != quotes::HkFundCurrency::CNY)
         r.lastErrorCode = "HK_FUND_CURRENCY_UNSUPPORTED";
     return r;
 }
@@ -99,9 +99,9 @@ HkFundCapabilityResult verifiedNot(const std::string& code, std::int64_t observe
     HkFundCapabilityResult r;
     r.code = code;
     r.isCandidate = true;
-    r.identity = HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND;
-    r.currency = HkFundCurrency::UNKNOWN;
-    r.currencyCapability = HkFundCurrencyCapability::UNKNOWN;
+    r.identity = quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND;
+    r.currency = quotes::HkFundCurrency::UNKNOWN;
+    r.currencyCapability = quotes::HkFundCurrencyCapability::UNKNOWN;
     r.foundDateEpochDay = foundDate;
     r.cacheState = HkFundCapabilityCacheState::FRESH;
     r.observedAtEpochMillis = observedAt;
@@ -109,14 +109,14 @@ HkFundCapabilityResult verifiedNot(const std::string& code, std::int64_t observe
     return r;
 }
 
-HkFundCapabilityResult unavailable(const std::string& code, HkFundIdentityState identity, std::string errorCode)
+HkFundCapabilityResult unavailable(const std::string& code, quotes::HkFundIdentityState identity, std::string errorCode)
 {
     HkFundCapabilityResult r;
     r.code = code;
     r.isCandidate = true;
     r.identity = identity;
-    r.currency = HkFundCurrency::UNKNOWN;
-    r.currencyCapability = HkFundCurrencyCapability::UNKNOWN;
+    r.currency = quotes::HkFundCurrency::UNKNOWN;
+    r.currencyCapability = quotes::HkFundCurrencyCapability::UNKNOWN;
     r.cacheState = HkFundCapabilityCacheState::UNAVAILABLE;
     r.lastErrorCode = std::move(errorCode);
     return r;
@@ -308,9 +308,9 @@ TEST_F(HkFundCapabilityRepositoryTest, ACodeThatIsNoCandidateIsAnsweredWithoutAn
             HkFundCapabilityResult expected;
             expected.code = code;
             expected.isCandidate = false;
-            expected.identity = HkFundIdentityState::NOT_CANDIDATE;
-            expected.currency = HkFundCurrency::UNKNOWN;
-            expected.currencyCapability = HkFundCurrencyCapability::UNKNOWN;
+            expected.identity = quotes::HkFundIdentityState::NOT_CANDIDATE;
+            expected.currency = quotes::HkFundCurrency::UNKNOWN;
+            expected.currencyCapability = quotes::HkFundCurrencyCapability::UNKNOWN;
             expected.cacheState = HkFundCapabilityCacheState::UNAVAILABLE;
             EXPECT_EQ(world->capability(code, force), expected);
             EXPECT_FALSE(world.cache->contains("hk-cap:" + code));
@@ -334,26 +334,27 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
     };
     const std::int64_t found = epochDay("2016-01-05");
     const std::vector<Case> cases = {
-        {"listed, Danjuan broken", true, "968001", kDanjuanBroken, verifiedHk(kCny001, HkFundCurrency::CNY, kT0), true,
+        {"listed, Danjuan broken", true, "968001", kDanjuanBroken,
+         verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0), true,
          "HkFundCapability: 蛋卷身份探测失败: 数据解析失败：响应不是 JSON 对象"},
         {"listed, Danjuan agrees", true, "968001", danjuanSays("968001", true, "2016-01-05"),
-         verifiedHk(kCny001, HkFundCurrency::CNY, kT0, found), true, ""},
+         verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0, found), true, ""},
         {"listed in Hong Kong dollars, Danjuan does not know it", true, "968002", kDanjuanUnknown,
-         verifiedHk(kHkd002, HkFundCurrency::HKD, kT0), true, ""},
+         verifiedHk(kHkd002, quotes::HkFundCurrency::HKD, kT0), true, ""},
         {"listed without a currency", true, "968003", danjuanSays("968003", true),
-         verifiedHk(kBlank003, HkFundCurrency::UNKNOWN, kT0), true, ""},
+         verifiedHk(kBlank003, quotes::HkFundCurrency::UNKNOWN, kT0), true, ""},
         {"listed, Danjuan says ordinary fund", true, "968001", danjuanSays("968001", false),
-         unavailable("968001", HkFundIdentityState::CONFLICT, "HK_FUND_IDENTITY_CONFLICT"), false, ""},
+         unavailable("968001", quotes::HkFundIdentityState::CONFLICT, "HK_FUND_IDENTITY_CONFLICT"), false, ""},
         {"not listed, Danjuan says mutual recognition", true, "968009", danjuanSays("968009", true),
-         unavailable("968009", HkFundIdentityState::CONFLICT, "HK_FUND_IDENTITY_CONFLICT"), false, ""},
+         unavailable("968009", quotes::HkFundIdentityState::CONFLICT, "HK_FUND_IDENTITY_CONFLICT"), false, ""},
         {"not listed, Danjuan agrees", true, "968009", danjuanSays("968009", false, "2016-01-05"),
          verifiedNot("968009", kT0, found), true, ""},
         {"not listed, Danjuan does not know it", true, "968009", kDanjuanUnknown, verifiedNot("968009", kT0), true, ""},
         {"no directory, Danjuan answers", false, "968001", danjuanSays("968001", true),
-         unavailable("968001", HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"), false,
+         unavailable("968001", quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"), false,
          "HkFundCapability: 东财目录获取失败: 数据解析失败：响应不是 JSON 对象"},
         {"no directory, Danjuan broken", false, "968001", kDanjuanBroken,
-         unavailable("968001", HkFundIdentityState::FETCH_FAILED, "HK_FUND_IDENTITY_UNVERIFIED"), false,
+         unavailable("968001", quotes::HkFundIdentityState::FETCH_FAILED, "HK_FUND_IDENTITY_UNVERIFIED"), false,
          "HkFundCapability: 东财目录获取失败: "},
     };
     for (const Case& c : cases) {
@@ -368,8 +369,9 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
         World world = open();
         // An earlier verified record, which a conflict must remove.
         diskCache(*world.store)
-            .saveCapability(c.code, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, HkFundCurrency::CNY, "OLD", "旧",
-                            std::nullopt, HkFundSource::EAST_MONEY_OVERSEAS, kT0 - 40 * kDay, kT0 - 40 * kDay);
+            .saveCapability(c.code, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, quotes::HkFundCurrency::CNY,
+                            "OLD", "旧", std::nullopt, HkFundSource::EAST_MONEY_OVERSEAS, kT0 - 40 * kDay,
+                            kT0 - 40 * kDay);
 
         const HkFundCapabilityResult result = world->capability(c.code, false);
         if (c.expected.cacheState == HkFundCapabilityCacheState::FRESH) {
@@ -380,13 +382,14 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryDecidesAndDanjuanConfirmsOrCo
             EXPECT_EQ(record->fetchedAtEpochMs, kT0);
             EXPECT_EQ(record->identity, c.expected.identity);
             EXPECT_EQ(record->hkfcode, c.expected.hkfcode);
-        } else if (c.expected.identity == HkFundIdentityState::CONFLICT) {
+        } else if (c.expected.identity == quotes::HkFundIdentityState::CONFLICT) {
             EXPECT_EQ(result, c.expected);
             EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg:" + c.code), c.expected);
             EXPECT_FALSE(hasCapabilityFile(c.code));
         } else {
             // Unverified: the 40-day-old record on disk answers, marked stale.
-            HkFundCapabilityResult stale = verifiedHk({c.code, "OLD", "旧", ""}, HkFundCurrency::CNY, kT0 - 40 * kDay);
+            HkFundCapabilityResult stale =
+                verifiedHk({c.code, "OLD", "旧", ""}, quotes::HkFundCurrency::CNY, kT0 - 40 * kDay);
             stale.cacheState = HkFundCapabilityCacheState::STALE;
             EXPECT_EQ(result, stale);
             EXPECT_EQ(world.cache->peek<HkFundCapabilityResult>("hk-cap-neg:" + c.code), stale);
@@ -413,7 +416,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AnEmptyDirectoryVerifiesNothingAndIsNotKe
     serveDanjuan("968001", danjuanSays("968001", true));
     World world = open();
     EXPECT_EQ(world->capability("968001", false),
-              unavailable("968001", HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"));
+              unavailable("968001", quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"));
     EXPECT_FALSE(hasDirectoryFile());
     now_ += 121 * kSecond;
     world->capability("968001", false);
@@ -426,7 +429,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AFailedProbeServesTheLastVerifiedAnswerFr
     serveDanjuan("968001", danjuanSays("968001", true));
     World world = open(false);
     const HkFundCapabilityResult verified = world->capability("968001", false);
-    ASSERT_EQ(verified, verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    ASSERT_EQ(verified, verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
 
     // A month on, the directory is due again and both sources are down.
     failDirectory();
@@ -456,7 +459,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AFailedProbeAfterReopeningServesTheOldDis
     serveDanjuan("968001", kDanjuanBroken);
     now_ = kT0 + 40 * kDay;
     World reopened = open();
-    HkFundCapabilityResult stale = verifiedHk(kCny001, HkFundCurrency::CNY, kT0);
+    HkFundCapabilityResult stale = verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0);
     stale.cacheState = HkFundCapabilityCacheState::STALE;
     EXPECT_EQ(reopened->capability("968001", false), stale);
     EXPECT_EQ(reopened.cache->peek<HkFundCapabilityResult>("hk-cap-neg:968001"), stale);
@@ -476,8 +479,8 @@ TEST_F(HkFundCapabilityRepositoryTest, AVerifiedAnswerLives300SecondsInMemoryAnd
     const int asked = requests();
     // The disk record is changed behind the memory entry's back, to tell the two apart.
     diskCache(*world.store)
-        .saveCapability("968001", HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, HkFundCurrency::CNY, "HK1001",
-                        "磁盘上的名字", std::nullopt, HkFundSource::EAST_MONEY_OVERSEAS, kT0, kT0);
+        .saveCapability("968001", quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND, quotes::HkFundCurrency::CNY,
+                        "HK1001", "磁盘上的名字", std::nullopt, HkFundSource::EAST_MONEY_OVERSEAS, kT0, kT0);
     HkFundCapabilityResult fromDisk = first;
     fromDisk.name = "磁盘上的名字";
 
@@ -497,7 +500,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AVerifiedAnswerLives300SecondsInMemoryAnd
     HkFundCapabilityResult stale = fromDisk;
     stale.cacheState = HkFundCapabilityCacheState::STALE;
     EXPECT_EQ(open()->cachedCapability("968001"), stale);
-    EXPECT_EQ(open()->capability("968001", false), verifiedHk(kCny001, HkFundCurrency::CNY, now_));
+    EXPECT_EQ(open()->capability("968001", false), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, now_));
     EXPECT_EQ(danjuanRequests("968001"), 2);
 }
 
@@ -510,10 +513,10 @@ TEST_F(HkFundCapabilityRepositoryTest, WithoutAFileStoreAnAnswerOlderThan300Seco
     now_ += 300 * kSecond;
     world->capability("968001", false);
     EXPECT_EQ(danjuanRequests("968001"), 1);
-    EXPECT_EQ(world->cachedCapability("968001"), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(world->cachedCapability("968001"), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
     now_ += 1;
     EXPECT_EQ(world->cachedCapability("968001"), std::nullopt);
-    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, HkFundCurrency::CNY, now_));
+    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, now_));
     EXPECT_EQ(danjuanRequests("968001"), 2);
 }
 
@@ -528,9 +531,9 @@ TEST_F(HkFundCapabilityRepositoryTest, TheDirectoryIsReused30DaysInMemoryAndOnDi
     EXPECT_TRUE(hasDirectoryFile());
 
     now_ = kT0 + 29 * kDay;
-    EXPECT_EQ(world->capability("968002", false).identity, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(world->capability("968002", false).identity, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
     World reopened = open();
-    EXPECT_EQ(reopened->capability("968003", false).identity, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(reopened->capability("968003", false).identity, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
     EXPECT_EQ(directoryWalks(), 1);
 
     now_ = kT0 + kThirtyDays;
@@ -565,7 +568,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AForcedRefreshProbesAgainButKeepsADirecto
     World world = open();
     world->capability("968001", false);
     now_ += 10 * kSecond;
-    EXPECT_EQ(world->capability("968001", true), verifiedHk(kCny001, HkFundCurrency::CNY, kT0 + 10 * kSecond));
+    EXPECT_EQ(world->capability("968001", true), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0 + 10 * kSecond));
     EXPECT_EQ(danjuanRequests("968001"), 2);
     EXPECT_EQ(directoryWalks(), 1);
 }
@@ -586,7 +589,7 @@ TEST_F(HkFundCapabilityRepositoryTest, AForcedRefreshReloadsADirectoryThatDoesNo
     now_ = kT0 + kDay;
     EXPECT_EQ(world->capability("968009", false), verifiedNot("968009", now_));
     EXPECT_EQ(directoryWalks(), 1);
-    EXPECT_EQ(world->capability("968009", true), verifiedHk(listedLater, HkFundCurrency::CNY, now_));
+    EXPECT_EQ(world->capability("968009", true), verifiedHk(listedLater, quotes::HkFundCurrency::CNY, now_));
     EXPECT_EQ(directoryWalks(), 2);
     const auto saved = diskCache(*world.store).loadDirectory();
     ASSERT_TRUE(saved.has_value());
@@ -615,9 +618,9 @@ TEST_F(HkFundCapabilityRepositoryTest, AForcedRefreshReloadsADirectoryThatDoesNo
     serveDirectory({kCny001, listedLater, {"968011", "HK1011", "又一只", "人民币"}});
     serveDanjuan("968011", kDanjuanUnknown);
     World reopened = open();
-    EXPECT_EQ(reopened->capability("968011", false).identity, HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
+    EXPECT_EQ(reopened->capability("968011", false).identity, quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
     EXPECT_EQ(directoryWalks(), 4);
-    EXPECT_EQ(reopened->capability("968011", true).identity, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(reopened->capability("968011", true).identity, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
     EXPECT_EQ(directoryWalks(), 5);
 }
 
@@ -633,7 +636,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ConcurrentForcedProbesOfUnlistedCodesShar
     for (const std::string code : {"968021", "968022", "968023"})
         calls.push_back(std::async(std::launch::async, [&, code] { return world->capability(code, true); }));
     for (auto& call : calls)
-        EXPECT_EQ(call.get().identity, HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
+        EXPECT_EQ(call.get().identity, quotes::HkFundIdentityState::VERIFIED_NOT_HK_MUTUAL_FUND);
     EXPECT_EQ(directoryWalks(), 2);
 }
 
@@ -645,12 +648,12 @@ TEST_F(HkFundCapabilityRepositoryTest, ACodeMissingFromADirectoryCutShortIsNotJu
     serveDanjuan("968006", danjuanSays("968006", true));
     World world = open();
     EXPECT_EQ(world->capability("968005", false),
-              unavailable("968005", HkFundIdentityState::FETCH_FAILED, "HK_FUND_IDENTITY_UNVERIFIED"));
+              unavailable("968005", quotes::HkFundIdentityState::FETCH_FAILED, "HK_FUND_IDENTITY_UNVERIFIED"));
     EXPECT_EQ(directoryPages(), 21);
     EXPECT_EQ(world->capability("968006", false),
-              unavailable("968006", HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"));
+              unavailable("968006", quotes::HkFundIdentityState::CANDIDATE_UNVERIFIED, "HK_FUND_IDENTITY_UNVERIFIED"));
     // What the cut directory does list is verified; the copy is held in memory only.
-    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
     EXPECT_EQ(directoryPages(), 21);
     EXPECT_FALSE(hasDirectoryFile());
     EXPECT_FALSE(hasCapabilityFile("968005"));
@@ -673,7 +676,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ConcurrentCallsForOneCodeShareOneProbe)
         joined.push_back(std::async(std::launch::async, [&, force] { return world->capability("968001", force); }));
     ASSERT_TRUE(eventually([&] { return world->callersInFlight() == 4; }));
     gate.open();
-    const HkFundCapabilityResult expected = verifiedHk(kCny001, HkFundCurrency::CNY, kT0);
+    const HkFundCapabilityResult expected = verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0);
     EXPECT_EQ(first.get(), expected);
     for (auto& call : joined)
         EXPECT_EQ(call.get(), expected);
@@ -737,7 +740,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACancelledProbeLeavesNoAnswerBehind)
     EXPECT_EQ(requests(), asked);
 
     // The next call probes afresh.
-    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(world->capability("968001", false), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
 }
 
 TEST_F(HkFundCapabilityRepositoryTest, ACancelledJoinedCallerLeavesWhileTheProbeGoesOn)
@@ -754,7 +757,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACancelledJoinedCallerLeavesWhileTheProbe
     stop.request_stop();
     EXPECT_THROW(joined.get(), OperationCancelled);
     gate.open();
-    EXPECT_EQ(leader.get(), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(leader.get(), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
     EXPECT_EQ(danjuanRequests("968001"), 1);
 }
 
@@ -778,7 +781,7 @@ TEST_F(HkFundCapabilityRepositoryTest, ACallerWaitingForAnotherCodesDirectoryWal
     EXPECT_EQ(waiting.wait_for(std::chrono::seconds(2)), std::future_status::ready);
     EXPECT_THROW(waiting.get(), OperationCancelled);
     gate.open();
-    EXPECT_EQ(walking.get().identity, HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
+    EXPECT_EQ(walking.get().identity, quotes::HkFundIdentityState::VERIFIED_HK_MUTUAL_FUND);
     EXPECT_FALSE(world.cache->contains("hk-cap-neg:968002"));
     EXPECT_EQ(danjuanRequests("968002"), 0);
 }
@@ -789,8 +792,8 @@ TEST_F(HkFundCapabilityRepositoryTest, CodesAreTrimmedAndCachedAnswersComeFromMe
     serveDanjuan("968001", kDanjuanUnknown);
     World world = open();
     EXPECT_EQ(world->cachedCapability("968001"), std::nullopt);
-    EXPECT_EQ(world->capability(" 968001\t", false), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
-    EXPECT_EQ(world->cachedCapability("968001 "), verifiedHk(kCny001, HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(world->capability(" 968001\t", false), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
+    EXPECT_EQ(world->cachedCapability("968001 "), verifiedHk(kCny001, quotes::HkFundCurrency::CNY, kT0));
     EXPECT_EQ(requests(), 2);
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // Hong Kong mutual-recognition funds: mainland codes beginning "968". Such a fund is usable in the
 // ordinary fund ledger only when verified and priced in yuan; these rules gate every user action.
@@ -43,4 +43,4 @@ struct HkMutualFundCapability {
                                         HkFundEvidenceState evidence);
 };
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

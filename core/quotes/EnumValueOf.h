@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // The entry of exactly this name; any other text is an error (std::invalid_argument).
 template <common::NamedEnum E> E enumValueOf(std::string_view name)
@@ -16,4 +16,4 @@ template <common::NamedEnum E> E enumValueOf(std::string_view name)
     throw std::invalid_argument("No enum constant " + std::string(common::enumTypeName<E>()) + "." + std::string(name));
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

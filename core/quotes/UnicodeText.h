@@ -4,13 +4,10 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // Unicode rules for codes typed by users or fetched from outside services. Text is UTF-8;
 // a byte that does not start a valid sequence counts as one non-space, non-digit character.
-
-// Removes White_Space characters (ASCII blanks, no-break and ideographic spaces, ...) at both ends.
-std::string trimWhiteSpace(std::string_view text);
 
 // Locale-independent full upper-casing (the root locale), so no user locale can change a code.
 std::string toUpperCase(std::string_view text);
@@ -27,4 +24,4 @@ bool isDecimalDigits(std::string_view text, std::size_t count);
 // True when `needle` occurs in `text` once both are upper-cased.
 bool containsIgnoringCase(std::string_view text, std::string_view needle);
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

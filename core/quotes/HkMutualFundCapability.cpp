@@ -1,8 +1,9 @@
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 
-#include "core/marketdata/UnicodeText.h"
+#include "core/common/Text.h"
+#include "core/quotes/UnicodeText.h"
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 namespace {
 
@@ -39,7 +40,7 @@ HkFundCurrency hkFundCurrencyFromRaw(std::optional<std::string_view> raw)
 {
     if (!raw)
         return HkFundCurrency::UNKNOWN;
-    const std::string trimmed = trimWhiteSpace(*raw);
+    const std::string trimmed = common::trimUnicodeWhiteSpace(*raw);
     if (trimmed.empty())
         return HkFundCurrency::UNKNOWN;
     const std::string upper = toUpperCase(trimmed);
@@ -66,7 +67,7 @@ HkFundCurrencyCapability toCapability(HkFundCurrency currency)
 
 bool HkMutualFundCandidate::isCandidate(std::string_view rawCode)
 {
-    const std::string code = trimWhiteSpace(rawCode);
+    const std::string code = common::trimUnicodeWhiteSpace(rawCode);
     // "968" is three bytes of ASCII, so the digit test sees exactly the last three characters.
     if (code.size() < 3 || code.compare(0, 3, "968") != 0)
         return false;
@@ -75,7 +76,7 @@ bool HkMutualFundCandidate::isCandidate(std::string_view rawCode)
 
 std::string HkMutualFundCandidate::normalize(std::string_view rawCode)
 {
-    return trimWhiteSpace(rawCode);
+    return common::trimUnicodeWhiteSpace(rawCode);
 }
 
 HkFundActionVerdict HkMutualFundCapability::decision(HkFundAction action, HkFundIdentityState identity,
@@ -116,4 +117,4 @@ HkFundActionVerdict HkMutualFundCapability::decision(HkFundAction action, HkFund
     return V::RETRY_AFTER_PROBE;
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

@@ -1,4 +1,4 @@
-#include "marketdata/provider/ExchangeTime.h"
+#include "marketdata/time/ExchangeTime.h"
 
 #include "core/common/Text.h"
 
@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-namespace lkx::marketdata::provider {
+namespace lkx::marketdata::time {
 namespace {
 
 using model::Instant;
@@ -41,31 +41,6 @@ std::optional<Instant> toInstant(const LocalDate& day, std::int64_t secondOfDay,
     } catch (const std::exception&) {
         return std::nullopt;
     }
-}
-
-std::optional<std::int64_t> localSecondsOf(std::int64_t epochMillis, std::string_view zoneName)
-{
-    const date::time_zone* zone = zoneNamed(zoneName);
-    if (!zone)
-        return std::nullopt;
-    // Beyond the four-digit years the zone database's arithmetic is not reliable.
-    constexpr std::int64_t kMaxMillis = 253'402'300'799'999;
-    constexpr std::int64_t kMinMillis = -62'167'219'200'000;
-    if (epochMillis < kMinMillis || epochMillis > kMaxMillis)
-        return std::nullopt;
-    using namespace std::chrono;
-    const std::int64_t secs = epochMillis >= 0 ? epochMillis / 1000 : -((-epochMillis + 999) / 1000);
-    const date::sys_seconds sys{seconds{secs}};
-    try {
-        return secs + zone->get_info(sys).offset.count();
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b)
-{
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
 
 } // namespace
@@ -128,20 +103,4 @@ std::optional<Instant> ExchangeTime::startOfDay(const LocalDate& day, std::strin
     return toInstant(day, 0, 0, zone);
 }
 
-std::optional<LocalDate> ExchangeTime::localDateOf(std::int64_t epochMillis, std::string_view zone)
-{
-    const auto local = localSecondsOf(epochMillis, zone);
-    if (!local)
-        return std::nullopt;
-    return LocalDate::ofEpochDay(floorDiv(*local, 86'400));
-}
-
-std::optional<std::int32_t> ExchangeTime::minuteOfDayOf(std::int64_t epochMillis, std::string_view zone)
-{
-    const auto local = localSecondsOf(epochMillis, zone);
-    if (!local)
-        return std::nullopt;
-    return static_cast<std::int32_t>((*local - floorDiv(*local, 86'400) * 86'400) / 60);
-}
-
-} // namespace lkx::marketdata::provider
+} // namespace lkx::marketdata::time

@@ -1,12 +1,12 @@
-#include "core/marketdata/MarketQuote.h"
-#include "core/marketdata/QuoteContracts.h"
+#include "core/quotes/MarketQuote.h"
+#include "core/quotes/QuoteContracts.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <unordered_set>
 
-using namespace lkx::marketdata;
+using namespace lkx::quotes;
 
 namespace {
 

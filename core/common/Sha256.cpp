@@ -1,11 +1,11 @@
-#include "core/backup/Sha256.h"
+#include "core/common/Sha256.h"
 
 #include <openssl/evp.h>
 
 #include <memory>
 #include <stdexcept>
 
-namespace lkx::backup {
+namespace lkx::common {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::string Sha256::Stream::hexDigest()
     return toHex(out);
 }
 
-} // namespace lkx::backup
+} // namespace lkx::common

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // Flat quote of an over-the-counter fund for hosts that do not use the market-data records.
 struct FundQuoteSnapshot {
@@ -59,4 +59,4 @@ struct StockQuoteSnapshot {
     LKX_RECORD(StockQuoteSnapshot)
 };
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

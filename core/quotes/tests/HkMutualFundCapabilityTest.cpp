@@ -1,12 +1,12 @@
-#include "core/marketdata/HkMutualFundCapability.h"
+#include "core/quotes/HkMutualFundCapability.h"
 
-#include "core/marketdata/EnumValueOf.h"
+#include "core/quotes/EnumValueOf.h"
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
-using namespace lkx::marketdata;
+using namespace lkx::quotes;
 
 TEST(HkMutualFundCandidate, RecognisesSixCharacterCodesBeginning968)
 {

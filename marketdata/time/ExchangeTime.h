@@ -6,10 +6,12 @@
 #include <optional>
 #include <string_view>
 
-namespace lkx::marketdata::provider {
+namespace lkx::marketdata::time {
 
-// Local times of the exchanges the quote services report in, turned into instants with the
-// platform's time-zone database. Every operation answers nothing instead of failing.
+// Local times of the exchanges (the quote services report in them, sessions close in them), turned
+// into instants with the platform's time-zone database: the one place that consults a zone. The
+// China market's day of an instant needs no zone (`common::chinaEpochDay`). Every operation answers
+// nothing instead of failing.
 struct ExchangeTime {
     static constexpr std::string_view kShanghai = "Asia/Shanghai";
     static constexpr std::string_view kHongKong = "Asia/Hong_Kong";
@@ -24,9 +26,6 @@ struct ExchangeTime {
                                                      std::string_view zone);
     // Midnight at the start of the day in the zone.
     static std::optional<model::Instant> startOfDay(const model::LocalDate& day, std::string_view zone);
-    // The local calendar day and minute of the day of an epoch-millisecond time in the zone.
-    static std::optional<model::LocalDate> localDateOf(std::int64_t epochMillis, std::string_view zone);
-    static std::optional<std::int32_t> minuteOfDayOf(std::int64_t epochMillis, std::string_view zone);
 };
 
-} // namespace lkx::marketdata::provider
+} // namespace lkx::marketdata::time

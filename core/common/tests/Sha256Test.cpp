@@ -1,4 +1,4 @@
-#include "core/backup/Sha256.h"
+#include "core/common/Sha256.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-using lkx::backup::Sha256;
+using lkx::common::Sha256;
 
 TEST(Sha256, KnownDigests)
 {

@@ -1,4 +1,4 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 namespace {
 
@@ -23,31 +23,7 @@ UChar32 nextCodePoint(std::string_view text, std::size_t& i)
     return c;
 }
 
-bool isWhiteSpace(UChar32 c)
-{
-    return c >= 0 && u_isUWhiteSpace(c);
-}
-
 } // namespace
-
-std::string trimWhiteSpace(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool seenContent = false;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t start = i;
-        const UChar32 c = nextCodePoint(text, i);
-        if (!isWhiteSpace(c)) {
-            if (!seenContent)
-                begin = start;
-            seenContent = true;
-            end = i;
-        }
-    }
-    return seenContent ? std::string(text.substr(begin, end - begin)) : std::string();
-}
 
 std::string toUpperCase(std::string_view text)
 {
@@ -93,4 +69,4 @@ bool containsIgnoringCase(std::string_view text, std::string_view needle)
     return toUpperCase(text).find(toUpperCase(needle)) != std::string::npos;
 }
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/marketdata/MarketQuote.h"
+#include "core/quotes/MarketQuote.h"
 
 #include <optional>
 #include <stop_token>
@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // Contracts a host may implement and hand to the core. The core defines no policy for them:
 // no setting keys, no cache lifetime, no fetch order. Blocking calls; failures are exceptions.
@@ -44,4 +44,4 @@ class CoreSettings {
     virtual void putBoolean(const std::string& key, bool value) = 0;
 };
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

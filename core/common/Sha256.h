@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::backup {
+namespace lkx::common {
 
 // SHA-256 (FIPS 180-4) of bytes held in memory: the one hash behind the core's checksums and
 // fingerprints. Texts are hashed as their UTF-8 bytes, exactly as given.
@@ -40,4 +40,4 @@ struct Sha256 {
     };
 };
 
-} // namespace lkx::backup
+} // namespace lkx::common

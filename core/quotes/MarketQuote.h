@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/marketdata/QuoteKey.h"
-#include "core/marketdata/QuoteSnapshots.h"
+#include "core/quotes/QuoteKey.h"
+#include "core/quotes/QuoteSnapshots.h"
 
 #include <functional>
 #include <ostream>
 #include <string>
 #include <variant>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 // One snapshot together with its key; the key follows from the snapshot and is fixed at construction.
 class MarketQuote {
@@ -61,27 +61,27 @@ class MarketQuote {
     std::variant<Fund, Stock> value_;
 };
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes
 
-template <> struct std::hash<lkx::marketdata::MarketQuote::Fund> {
-    std::size_t operator()(const lkx::marketdata::MarketQuote::Fund& q) const
+template <> struct std::hash<lkx::quotes::MarketQuote::Fund> {
+    std::size_t operator()(const lkx::quotes::MarketQuote::Fund& q) const
     {
         return lkx::common::hashCombine(0xF0, lkx::common::recordHash(q.value()));
     }
 };
 
-template <> struct std::hash<lkx::marketdata::MarketQuote::Stock> {
-    std::size_t operator()(const lkx::marketdata::MarketQuote::Stock& q) const
+template <> struct std::hash<lkx::quotes::MarketQuote::Stock> {
+    std::size_t operator()(const lkx::quotes::MarketQuote::Stock& q) const
     {
         return lkx::common::hashCombine(0x57, lkx::common::recordHash(q.value()));
     }
 };
 
-template <> struct std::hash<lkx::marketdata::MarketQuote> {
-    std::size_t operator()(const lkx::marketdata::MarketQuote& q) const
+template <> struct std::hash<lkx::quotes::MarketQuote> {
+    std::size_t operator()(const lkx::quotes::MarketQuote& q) const
     {
         if (const auto* f = q.fund())
-            return std::hash<lkx::marketdata::MarketQuote::Fund>{}(*f);
-        return std::hash<lkx::marketdata::MarketQuote::Stock>{}(*q.stock());
+            return std::hash<lkx::quotes::MarketQuote::Fund>{}(*f);
+        return std::hash<lkx::quotes::MarketQuote::Stock>{}(*q.stock());
     }
 };

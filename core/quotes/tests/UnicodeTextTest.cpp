@@ -1,17 +1,18 @@
-#include "core/marketdata/UnicodeText.h"
+#include "core/quotes/UnicodeText.h"
+
+#include "core/common/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
-using namespace lkx::marketdata;
+using namespace lkx::quotes;
 
-TEST(UnicodeText, TrimsEveryWhiteSpaceCharacterAtBothEndsOnly)
+TEST(UnicodeText, CommonWhiteSpaceRuleIsIcusWhiteSpaceProperty)
 {
-    EXPECT_EQ(trimWhiteSpace(" \t000001\n"), "000001");
-    EXPECT_EQ(trimWhiteSpace("\u3000000001\u00a0\u2003"), "000001"); // ideographic, no-break, em space
-    EXPECT_EQ(trimWhiteSpace("a b"), "a b");
-    EXPECT_EQ(trimWhiteSpace(" \u3000 "), "");
-    EXPECT_EQ(trimWhiteSpace(""), "");
-    EXPECT_EQ(trimWhiteSpace("\xff 1 "), "\xff 1"); // a broken byte is content, not space
+    // The text module decides Unicode white space without ICU; it must answer as ICU does.
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c)
+        ASSERT_EQ(lkx::common::isUnicodeWhiteSpace(static_cast<char32_t>(c)), static_cast<bool>(u_isUWhiteSpace(c)))
+            << c;
 }
 
 TEST(UnicodeText, DigitsIncludeFullWidthAndCountCharacters)

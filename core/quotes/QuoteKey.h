@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata {
+namespace lkx::quotes {
 
 LKX_ENUM(QuoteKind, FUND, STOCK)
 
@@ -27,4 +27,4 @@ struct QuoteKey {
 // (std::logic_error "providerKey must not be blank").
 QuoteKey buildQuoteKey(QuoteKind kind, std::string_view providerKey);
 
-} // namespace lkx::marketdata
+} // namespace lkx::quotes

@@ -52,9 +52,14 @@ std::string indexText(const std::vector<Range>& ranges)
     for (std::size_t i = 0; i < ranges.size(); ++i) {
         if (i)
             out.push_back(',');
-        out += "[" + common::formatInt(ranges[i].first) + "," + common::formatInt(ranges[i].second) + "]";
+        out.push_back('[');
+        common::appendInt(out, ranges[i].first);
+        out.push_back(',');
+        common::appendInt(out, ranges[i].second);
+        out.push_back(']');
     }
-    return out + "]";
+    out.push_back(']');
+    return out;
 }
 
 } // namespace

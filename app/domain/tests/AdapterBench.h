@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DomainTestSupport.h"
 #include "app/domain/SharedMarketDataAdapter.h"
 #include "marketdata/facade/tests/FacadeBench.h"
 
@@ -83,29 +84,7 @@ class AdapterBench {
 
 // Runs a test body with the machine's zone set to each given zone: the adapter's days must not
 // depend on it.
-class InEveryZone : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override
-    {
-        hadTz_ = std::getenv("TZ") != nullptr;
-        if (hadTz_)
-            saved_ = std::getenv("TZ");
-        ::setenv("TZ", GetParam(), 1);
-        ::tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz_)
-            ::setenv("TZ", saved_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
+class InEveryZone : public ZoneSwitchingTest {};
 
 inline PlayedQuote quoteAt(double latest)
 {

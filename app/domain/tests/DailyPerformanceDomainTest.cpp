@@ -37,29 +37,7 @@ zvd::FundQuote estimatedQuote()
 }
 
 // Days must come out the same whatever the machine's zone.
-class DailyPerformanceAdapter : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override
-    {
-        hadTz_ = std::getenv("TZ") != nullptr;
-        if (hadTz_)
-            saved_ = std::getenv("TZ");
-        ::setenv("TZ", GetParam(), 1);
-        ::tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz_)
-            ::setenv("TZ", saved_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
+class DailyPerformanceAdapter : public ZoneSwitchingTest {};
 
 TEST_P(DailyPerformanceAdapter, FundQuoteReachesTheCoreInChinaDays)
 {

@@ -1,3 +1,4 @@
+#include "DomainTestSupport.h"
 #include "app/domain/DailyPerformanceDomain.h"
 
 #include <gtest/gtest.h>
@@ -17,29 +18,7 @@ constexpr std::int64_t kHour = 3'600'000;
 constexpr std::int64_t k2024 = 19723LL * 86'400'000;
 
 // The conversions must not depend on the machine's zone.
-class DayConvention : public ::testing::TestWithParam<const char*> {
-  protected:
-    void SetUp() override
-    {
-        if (const char* tz = std::getenv("TZ"))
-            saved_ = tz;
-        hadTz_ = std::getenv("TZ") != nullptr;
-        ::setenv("TZ", GetParam(), 1);
-        ::tzset();
-    }
-    void TearDown() override
-    {
-        if (hadTz_)
-            ::setenv("TZ", saved_.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-  private:
-    std::string saved_;
-    bool hadTz_ = false;
-};
+class DayConvention : public larkspur::domain::testing::ZoneSwitchingTest {};
 
 TEST_P(DayConvention, DaysAreChinaMarketDays)
 {

@@ -3,8 +3,13 @@
 #include "app/domain/MarketClock.h"
 #include "core/ledger/stock/TradingCalendar.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <string>
 
 namespace larkspur::domain::testing {
 
@@ -34,5 +39,30 @@ inline MarketClock fixedClock(std::int64_t nowMs, bool trades)
 {
     return MarketClock{[nowMs] { return nowMs; }, std::make_shared<FixedCalendar>(trades)};
 }
+
+// Runs each test with the machine's zone set to the parameter: the app's days must not depend on it.
+class ZoneSwitchingTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override
+    {
+        hadTz_ = std::getenv("TZ") != nullptr;
+        if (hadTz_)
+            saved_ = std::getenv("TZ");
+        ::setenv("TZ", GetParam(), 1);
+        ::tzset();
+    }
+    void TearDown() override
+    {
+        if (hadTz_)
+            ::setenv("TZ", saved_.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+  private:
+    std::string saved_;
+    bool hadTz_ = false;
+};
 
 } // namespace larkspur::domain::testing

@@ -2,8 +2,7 @@
 
 #include "app/domain/DailyPerformanceDomain.h"
 #include "app/services/ledger/LedgerRuntime.h"
-
-#include <chrono>
+#include "core/common/Clock.h"
 
 namespace larkspur::domain {
 
@@ -24,12 +23,7 @@ bool MarketClock::isTradingToday() const
 
 const MarketClock& MarketClock::system()
 {
-    static const MarketClock clock{[] {
-                                       return std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                  std::chrono::system_clock::now().time_since_epoch())
-                                           .count();
-                                   },
-                                   sharedCalendar()};
+    static const MarketClock clock{lkx::common::systemEpochMillis, sharedCalendar()};
     return clock;
 }
 

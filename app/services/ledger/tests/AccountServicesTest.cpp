@@ -16,21 +16,6 @@ using namespace testing;
 constexpr std::int64_t kNowMs = 1'800'000'000'000; // UTC day 20833
 constexpr std::int64_t kToday = kNowMs / 86'400'000;
 
-struct RecordingNotifier : ServiceNotifier {
-    struct Rebuild {
-        std::string scopeId;
-        std::int64_t fromEpochDay = 0;
-        bool operator==(const Rebuild&) const = default;
-    };
-    std::vector<Rebuild> rebuilds;
-    int dataChanges = 0;
-    void ledgerAccountRebuildNeeded(const std::string& scopeId, std::int64_t fromEpochDay) override
-    {
-        rebuilds.push_back({scopeId, fromEpochDay});
-    }
-    void dataChanged() override { ++dataChanges; }
-};
-
 template <class E> std::string failure(const std::function<void()>& action)
 {
     try {
@@ -107,7 +92,7 @@ TEST(HoldingService, AnOpeningDateChangeRebuildsFromTheEarlierStart)
             context.save();
             HoldingService(context, notifier, [] { return kNowMs; }).updateStockOpeningDate(held, c.newDate);
         }
-        EXPECT_EQ(notifier.rebuilds, (std::vector<RecordingNotifier::Rebuild>{{uuid(1), c.from}}));
+        EXPECT_EQ(notifier.rebuilds, (std::vector<std::pair<std::string, std::int64_t>>{{uuid(1), c.from}}));
         models::StoreContext context(dir.store());
         const auto stored = context.fetchOne<models::Stock>({.where = "id = ?", .params = {held.id}});
         ASSERT_TRUE(stored);

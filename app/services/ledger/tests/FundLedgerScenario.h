@@ -18,16 +18,6 @@ namespace larkspur::services::testing {
 inline constexpr std::int64_t kLedgerNowMs = 1'800'000'000'000;
 inline constexpr std::int64_t kLedgerToday = lkx::common::chinaEpochDay(kLedgerNowMs);
 
-struct NoticeLog : ServiceNotifier {
-    std::vector<std::pair<std::string, std::int64_t>> rebuilds;
-    int dataChanges = 0;
-    void ledgerAccountRebuildNeeded(const std::string& scopeId, std::int64_t fromEpochDay) override
-    {
-        rebuilds.emplace_back(scopeId, fromEpochDay);
-    }
-    void dataChanged() override { ++dataChanges; }
-};
-
 // One rebuild range a hook was given.
 struct RebuildCall {
     std::string walletId;
@@ -160,7 +150,7 @@ class FundLedgerScenario {
 
     FundLedgerHooks hooks;
     PlatformTradingCalendar calendar;
-    NoticeLog notices;
+    RecordingNotifier notices;
     std::vector<RebuildCall> enqueued;
     std::vector<RebuildCall> persisted;
     std::vector<std::string> rebuildRuns;

@@ -21,16 +21,6 @@ inline constexpr std::int64_t kMonday = 19002;
 inline constexpr std::int64_t kToday = 19100;
 inline constexpr std::int64_t kDayMs = 86'400'000;
 
-struct RecordingNotifier : ServiceNotifier {
-    std::vector<std::pair<std::string, std::int64_t>> rebuilds;
-    int dataChanges = 0;
-    void ledgerAccountRebuildNeeded(const std::string& scopeId, std::int64_t fromEpochDay) override
-    {
-        rebuilds.emplace_back(scopeId, fromEpochDay);
-    }
-    void dataChanged() override { ++dataChanges; }
-};
-
 // Every ledger-related row of the store, to compare before and after a refused command.
 struct StoreRows {
     std::vector<models::FundPositionCycle> cycles;

@@ -1,10 +1,27 @@
 #pragma once
 
 #include "app/models/tests/StoreTestSupport.h"
+#include "app/services/ledger/ServiceNotifier.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace larkspur::services::testing {
 
 using namespace larkspur::models::testing;
+
+// Keeps every notice the services post, in order.
+struct RecordingNotifier : ServiceNotifier {
+    std::vector<std::pair<std::string, std::int64_t>> rebuilds;
+    int dataChanges = 0;
+    void ledgerAccountRebuildNeeded(const std::string& scopeId, std::int64_t fromEpochDay) override
+    {
+        rebuilds.emplace_back(scopeId, fromEpochDay);
+    }
+    void dataChanged() override { ++dataChanges; }
+};
 
 // Rows the core's structural checks accept, built on the store fixtures.
 inline models::FundTransaction buyRow(std::int64_t n, std::int64_t walletN, std::int64_t cycleN)

@@ -18,7 +18,9 @@ constexpr std::size_t kMaxShown = 256;
 
 QString errorText(const QDBusError& error)
 {
-    const QString detail = error.message().isEmpty() ? error.name() : error.message();
+    QString detail = error.message().isEmpty() ? error.name() : error.message();
+    if (detail.isEmpty())
+        detail = QStringLiteral("未连接到会话总线");
     return QStringLiteral("无法发送桌面通知：") + detail;
 }
 
@@ -54,35 +56,48 @@ void DbusUserNotificationCenter::add(const UserNotification& notification,
     call << QStringLiteral("Larkspur") << uint(0) << QString() << notification.title << notification.body
          << QStringList{QStringLiteral("default"), QStringLiteral("查看")} << hints << int(-1);
 
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, notification, done = std::move(done)](QDBusPendingCallWatcher* finished) {
-                finished->deleteLater();
-                const QDBusPendingReply<uint> reply = *finished;
-                if (reply.isError()) {
-                    if (done)
-                        done(errorText(reply.error()));
-                    return;
-                }
-                if (shown_.size() >= kMaxShown)
-                    shown_.erase(shown_.begin());
-                shown_.insert_or_assign(reply.value(), notification);
-                if (done)
-                    done(QString());
-            });
+    whenFinished(connection_.asyncCall(call, kCallTimeoutMs),
+                 [this, notification, done = std::move(done)](const QDBusPendingCall& finished) {
+                     const QDBusPendingReply<uint> reply = finished;
+                     if (reply.isError()) {
+                         if (done)
+                             done(errorText(reply.error()));
+                         return;
+                     }
+                     if (shown_.size() >= kMaxShown)
+                         shown_.erase(shown_.begin());
+                     shown_.insert_or_assign(reply.value(), notification);
+                     if (done)
+                         done(QString());
+                 });
 }
 
 void DbusUserNotificationCenter::requestAuthorization(std::function<void(bool granted)> done)
 {
     const QDBusMessage call = QDBusMessage::createMethodCall(
         service_, QString::fromLatin1(kPath), QString::fromLatin1(kInterface), QStringLiteral("GetCapabilities"));
-    auto* watcher = new QDBusPendingCallWatcher(connection_.asyncCall(call, kCallTimeoutMs), this);
+    whenFinished(connection_.asyncCall(call, kCallTimeoutMs),
+                 [done = std::move(done)](const QDBusPendingCall& finished) {
+                     const QDBusPendingReply<QStringList> reply = finished;
+                     if (done)
+                         done(!reply.isError());
+                 });
+}
+
+void DbusUserNotificationCenter::whenFinished(const QDBusPendingCall& call,
+                                              std::function<void(const QDBusPendingCall&)> handler)
+{
+    if (call.isFinished()) {
+        // Without a bus Qt answers at once and a watcher would never signal.
+        QMetaObject::invokeMethod(
+            this, [call, handler = std::move(handler)] { handler(call); }, Qt::QueuedConnection);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [done = std::move(done)](QDBusPendingCallWatcher* finished) {
+            [handler = std::move(handler)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();
-                const QDBusPendingReply<QStringList> reply = *finished;
-                if (done)
-                    done(!reply.isError());
+                handler(*finished);
             });
 }
 

@@ -3,6 +3,7 @@
 #include "app/services/UserNotificationCenter.h"
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QString>
 
 #include <map>
@@ -32,6 +33,9 @@ class DbusUserNotificationCenter final : public UserNotificationCenter {
     void onNotificationClosed(uint id, uint reason);
 
   private:
+    // Calls `handler` on the GUI thread once the call has an answer, also when it had one at once.
+    void whenFinished(const QDBusPendingCall& call, std::function<void(const QDBusPendingCall&)> handler);
+
     QDBusConnection connection_;
     QString service_;
     // What the server showed for us, by its id, until it is clicked or closed.

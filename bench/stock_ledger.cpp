@@ -4,6 +4,7 @@
 // project: 80 cycles of one security over 4,900 daily closes with 250 facts each; target under 200 ms.
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,15 +49,7 @@ std::string makeId(const char* kind, int n)
 StockTransaction makeFact(std::string id, const std::string& cycleId, const std::string& secid,
                           StockTransactionType type, std::int64_t day, double quantity, double price)
 {
-    StockTransaction f;
-    f.id = std::move(id);
-    f.operationId = "op-" + f.id;
-    f.walletId = "w1";
-    f.secid = secid;
-    f.positionCycleId = cycleId;
-    f.type = type;
-    f.tradeDate = day;
-    f.eventSequence = 1;
+    StockTransaction f = fixtures::fact(type, std::move(id), day, 1, cycleId, secid);
     f.quantity = quantity;
     f.price = price;
     return f;

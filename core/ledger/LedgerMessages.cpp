@@ -1,19 +1,10 @@
 #include "core/ledger/LedgerMessages.h"
 
 #include "core/common/DoubleText.h"
-#include "core/common/Text.h"
 
-#define PCRE2_CODE_UNIT_WIDTH 8
-#include <pcre2.h>
-
-#include <array>
-#include <charconv>
-#include <cstdint>
-#include <memory>
+#include <optional>
 #include <span>
-#include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace lkx::ledger {
 
@@ -166,124 +157,6 @@ std::optional<std::string> reasonText(const Reason& r)
     return std::nullopt;
 }
 
-// Reading a bare message back into its rule is only for a code and message that arrive without
-// one (written down as text); errors raised here carry their reason.
-using Captures = std::vector<std::string_view>;
-using Reader = Reason (*)(const Captures&);
-
-struct MessagePattern {
-    std::string_view regex;
-    Reader read;
-};
-
-int decimalsOf(std::string_view digits)
-{
-    int value = 0;
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return ec == std::errc() && end == digits.data() + digits.size() ? value : -1;
-}
-
-Reason withDecimals(Rule rule, const Captures& c)
-{
-    const int decimals = decimalsOf(c[2]);
-    return decimals < 0 ? Reason{} : Reason::of(rule, c[1], decimals);
-}
-
-// Tried in this order; the first that matches decides.
-const std::array<MessagePattern, 13> kPatterns{{
-    {R"(^(\w+) is required$)", [](const Captures& c) { return Reason::of(Rule::REQUIRED, c[1]); }},
-    {R"(^(\w+) must be > 0$)", [](const Captures& c) { return Reason::of(Rule::MUST_BE_POSITIVE, c[1]); }},
-    {R"(^(\w+) must be >= 0$)", [](const Captures& c) { return Reason::of(Rule::MUST_NOT_BE_NEGATIVE, c[1]); }},
-    {R"(^(\w+) must be >= 0 with <= (\d+) decimals$)",
-     [](const Captures& c) { return withDecimals(Rule::NOT_NEGATIVE_WITH_DECIMALS, c); }},
-    {R"(^(\w+) exceeds (\d+) decimals$)", [](const Captures& c) { return withDecimals(Rule::TOO_MANY_DECIMALS, c); }},
-    {R"(^(\w+) must be empty for (\w+)$)", [](const Captures& c) { return Reason::emptyForType(c[1], c[2]); }},
-    {R"(^\w+ draft reservedShares must be 0$)",
-     [](const Captures&) { return Reason::of(Rule::DRAFT_RESERVED_SHARES_NOT_ZERO); }},
-    {R"(^transaction businessDay\(-?\d+\) before cycle openingDate\(-?\d+\)$)",
-     [](const Captures&) { return Reason::of(Rule::BEFORE_CYCLE_OPENING); }},
-    {R"(^(\w+)\(-?\d+\)\s*([<>])\s*(\w+)\(-?\d+\)$)",
-     [](const Captures& c) { return Reason::dayOrder(c[1], c[2].front(), c[3]); }},
-    {R"(^newCycleId .+ already used$)", [](const Captures&) { return Reason::of(Rule::NEW_CYCLE_ID_TAKEN); }},
-    {R"(^sourceDraftId .+ does not match draft .+$)",
-     [](const Captures&) { return Reason::of(Rule::SOURCE_DRAFT_MISMATCH); }},
-    {R"(^(\w+) must be a finite number$)", [](const Captures& c) { return Reason::of(Rule::NOT_FINITE, c[1]); }},
-    {R"(^(\w+) is out of range$)", [](const Captures& c) { return Reason::of(Rule::OUT_OF_RANGE, c[1]); }},
-}};
-
-struct CodeFree {
-    void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-    void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
-using CompiledPattern = std::unique_ptr<pcre2_code, CodeFree>;
-
-// The patterns compiled once, on first use, and only read afterwards.
-class CompiledPatterns {
-  public:
-    static const CompiledPatterns& instance()
-    {
-        static const CompiledPatterns compiled;
-        return compiled;
-    }
-
-    // The rule of the first matching pattern; unspecified when none matches.
-    Reason read(std::string_view text) const
-    {
-        // One match block per call, large enough for the widest pattern, keeps calls independent.
-        std::unique_ptr<pcre2_match_data, MatchDataFree> data(pcre2_match_data_create(kMaxGroups, nullptr));
-        if (!data)
-            throw std::bad_alloc();
-        for (std::size_t i = 0; i < kPatterns.size(); ++i) {
-            const pcre2_code* code = codes_[i].get();
-            const int rc =
-                pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data.get(), nullptr);
-            if (rc <= 0)
-                continue;
-            const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
-            // Groups past the last one that took part read as empty, so a reader may index any of them.
-            Captures captures(kMaxGroups);
-            for (int g = 0; g < rc; ++g) {
-                const PCRE2_SIZE begin = ovector[2 * g];
-                const PCRE2_SIZE end = ovector[2 * g + 1];
-                if (begin != PCRE2_UNSET)
-                    captures[static_cast<std::size_t>(g)] = text.substr(begin, end - begin);
-            }
-            return kPatterns[i].read(captures);
-        }
-        if (text.find("must not be blank") != std::string_view::npos ||
-            text.find("sharesSource must be USER_CONFIRMED") != std::string_view::npos)
-            return Reason::of(Rule::MALFORMED_RECORD);
-        return {};
-    }
-
-  private:
-    CompiledPatterns()
-    {
-        for (std::size_t i = 0; i < kPatterns.size(); ++i) {
-            int error = 0;
-            PCRE2_SIZE offset = 0;
-            // Byte-wise (no UTF mode): \w, \d and \s stay ASCII and any bytes can be matched safely.
-            // DOLLAR_ENDONLY: "$" must not accept a trailing line break.
-            pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(kPatterns[i].regex.data()),
-                                             kPatterns[i].regex.size(), PCRE2_DOLLAR_ENDONLY, &error, &offset, nullptr);
-            if (!code)
-                throw std::logic_error("ledger message pattern does not compile: " + std::string(kPatterns[i].regex));
-            std::uint32_t captures = 0;
-            pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &captures);
-            codes_[i].reset(code);
-            if (captures + 1 > kMaxGroups)
-                throw std::logic_error("ledger message pattern has too many groups: " +
-                                       std::string(kPatterns[i].regex));
-        }
-    }
-
-    // The whole match and at most three captures.
-    static constexpr std::uint32_t kMaxGroups = 4;
-    std::array<CompiledPattern, kPatterns.size()> codes_;
-};
-
 std::string codeText(std::string_view code)
 {
     return std::string(lookup(kCodeTexts, code).value_or(LedgerMessages::GENERIC_ERROR));
@@ -293,19 +166,14 @@ std::string codeText(std::string_view code)
 
 std::string LedgerMessages::userText(const LedgerError& error)
 {
-    if (error.code() == LedgerError::kInvalidInput)
-        if (auto text = reasonText(error.reason()))
-            return *text;
-    return codeText(error.code());
+    return userText(error.code(), error.reason());
 }
 
-std::string LedgerMessages::userText(std::string_view code, std::optional<std::string_view> message)
+std::string LedgerMessages::userText(std::string_view code, const InvalidInputReason& reason)
 {
-    if (code == LedgerError::kInvalidInput) {
-        const std::string_view text = common::trimLedgerWhiteSpace(message.value_or(std::string_view{}));
-        if (auto decoded = reasonText(CompiledPatterns::instance().read(text)))
-            return *decoded;
-    }
+    if (code == LedgerError::kInvalidInput)
+        if (auto text = reasonText(reason))
+            return *text;
     return codeText(code);
 }
 

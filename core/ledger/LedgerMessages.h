@@ -2,7 +2,6 @@
 
 #include "core/ledger/LedgerError.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,9 +14,8 @@ struct LedgerMessages {
     static constexpr std::string_view GENERIC_ERROR = "操作失败，请稍后重试";
 
     static std::string userText(const LedgerError& error);
-    // For a code and message kept as text without their reason: the message is read back into the
-    // rule it states, and the same texts follow.
-    static std::string userText(std::string_view code, std::optional<std::string_view> message);
+    // For a failure kept as its code and, for invalid input, the rule it broke.
+    static std::string userText(std::string_view code, const InvalidInputReason& reason = {});
 };
 
 } // namespace lkx::ledger

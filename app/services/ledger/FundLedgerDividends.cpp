@@ -204,7 +204,7 @@ void FundLedgerService::recordDividend(const DividendEntry& entry)
         row.reinvestNav = entry.reinvestNav;
     }
     if (auto problem = ledger::LedgerValidator::validateTransaction(StoredLedgerConversion::coreTransaction(row)))
-        throw invalidInput(problem->message());
+        throw FundLedgerError::from(*problem);
 
     const auto holding = replayedHolding(cycle, replaced ? std::optional(replaced->id) : std::nullopt, row, now);
 

@@ -4,15 +4,15 @@
 
 namespace larkspur::services {
 
-FundLedgerError::FundLedgerError(std::string code, std::string message)
-    : std::runtime_error(lkx::ledger::LedgerMessages::userText(code, message)), code_(std::move(code)),
-      message_(std::move(message))
+FundLedgerError::FundLedgerError(std::string code, std::string message, lkx::ledger::InvalidInputReason reason)
+    : std::runtime_error(lkx::ledger::LedgerMessages::userText(code, reason)), code_(std::move(code)),
+      message_(std::move(message)), reason_(std::move(reason))
 {
 }
 
 FundLedgerError FundLedgerError::from(const lkx::ledger::LedgerError& error)
 {
-    return {error.code(), error.message()};
+    return {error.code(), error.message(), error.reason()};
 }
 
 namespace {

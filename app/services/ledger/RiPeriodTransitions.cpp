@@ -1,8 +1,22 @@
 #include "app/services/ledger/RiPeriodTransitions.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Enum.h"
+#include "core/regularinvestment/RiEnums.h"
 
 namespace larkspur::services {
+
+namespace {
+
+using lkx::regularinvestment::RiPeriodStatus;
+
+// The stored form of a period status is its entry name.
+std::string statusText(RiPeriodStatus status)
+{
+    return std::string(lkx::common::enumName(status));
+}
+
+} // namespace
 
 RiCommandError RiCommandError::cancelReasonRequired()
 {
@@ -20,7 +34,7 @@ RiCommandError RiCommandError::refreshRequired(std::int64_t expectedNavDate)
 models::RegularInvestmentPeriodDO RiPeriodTransitions::cancel(models::RegularInvestmentPeriodDO period,
                                                               const std::string& reasonRaw, std::int64_t updatedAt)
 {
-    period.statusRaw = "CANCELLED";
+    period.statusRaw = statusText(RiPeriodStatus::CANCELLED);
     period.cancelReasonRaw = reasonRaw;
     period.updatedAt = updatedAt;
     return period;
@@ -31,7 +45,7 @@ models::RegularInvestmentPeriodDO RiPeriodTransitions::confirm(models::RegularIn
                                                                std::int64_t actualOrderDate, bool actualBefore1500,
                                                                std::int64_t updatedAt)
 {
-    period.statusRaw = "CONFIRMED";
+    period.statusRaw = statusText(RiPeriodStatus::CONFIRMED);
     period.transactionId = transactionId;
     period.actualOrderDate = actualOrderDate;
     period.actualBefore1500 = actualBefore1500;
@@ -43,7 +57,7 @@ models::RegularInvestmentPeriodDO RiPeriodTransitions::rewaitNav(models::Regular
                                                                  std::int64_t actualOrderDate, bool actualBefore1500,
                                                                  std::int64_t expectedNavDate, std::int64_t updatedAt)
 {
-    period.statusRaw = "WAITING_NAV";
+    period.statusRaw = statusText(RiPeriodStatus::WAITING_NAV);
     period.actualOrderDate = actualOrderDate;
     period.actualBefore1500 = actualBefore1500;
     period.expectedNavDate = expectedNavDate;

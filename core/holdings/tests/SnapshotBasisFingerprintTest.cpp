@@ -1,6 +1,8 @@
 #include "core/holdings/SnapshotBasisFingerprint.h"
 
 #include "core/common/Text.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -57,10 +59,8 @@ struct Basis {
 
 FundPositionCycle fundCycle(std::string id)
 {
-    FundPositionCycle c;
-    c.id = std::move(id);
-    c.walletId = "w1";
-    c.fundCode = "000001";
+    FundPositionCycle c = lkx::ledger::fixtures::cycle(std::move(id));
+    c.openedAt = 0;
     return c;
 }
 
@@ -76,26 +76,14 @@ StockBasisInput legacyStock(std::string id)
 
 StockPositionCycle stockCycle(std::string id)
 {
-    StockPositionCycle c;
-    c.id = std::move(id);
-    c.walletId = "w1";
-    c.secid = "0.000001";
-    c.openingShares = 0.0;
+    StockPositionCycle c = stock::fixtures::noneCycle(std::move(id), "0.000001");
     c.openedAt = 1700000000000;
     return c;
 }
 
 StockTransaction fact(std::string id, std::string cycleId, std::int64_t day, std::int64_t sequence)
 {
-    StockTransaction f;
-    f.id = std::move(id);
-    f.positionCycleId = std::move(cycleId);
-    f.tradeDate = day;
-    f.eventSequence = sequence;
-    f.type = stock::StockTransactionType::BUY;
-    f.quantity = 100.0;
-    f.price = 10.5;
-    return f;
+    return stock::fixtures::buy(std::move(id), day, sequence, 100.0, 10.5, std::move(cycleId));
 }
 
 TEST(SnapshotBasisFingerprint, EmptyBasisIsTwoLines)

@@ -1,6 +1,6 @@
 #include "core/ledger/CycleFinancialIntervalResolver.h"
 
-#include "CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/common/DoubleText.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +47,6 @@ FundPositionCycle dated(std::string id, std::int64_t openingDate, std::string fu
 {
     auto c = cycle(std::move(id), std::move(fund));
     c.openingDate = openingDate;
-    return c;
-}
-
-FundPositionCycle closedBy(FundPositionCycle c, LedgerCloseReason reason, std::optional<std::int64_t> closedAt)
-{
-    c.closeReason = reason;
-    c.closedAt = closedAt;
     return c;
 }
 
@@ -147,10 +140,10 @@ TEST(CycleFinancialIntervalResolver, StartRule)
 
 TEST(CycleFinancialIntervalResolver, OwnEndRule)
 {
-    const auto manualNoInstant = closedBy(dated("A", 20000), LedgerCloseReason::MANUAL, std::nullopt);
+    const auto manualNoInstant = closed(dated("A", 20000), LedgerCloseReason::MANUAL, std::nullopt);
     // 07:00 Beijing time on day 20100 is UTC day 20099.
-    const auto manual = closedBy(dated("A", 20000), LedgerCloseReason::MANUAL, beijingMs(20100, 7));
-    const auto cleared = closedBy(cycle("A"), LedgerCloseReason::CLEARED, beijingMs(20200, 12));
+    const auto manual = closed(dated("A", 20000), LedgerCloseReason::MANUAL, beijingMs(20100, 7));
+    const auto cleared = closed(cycle("A"), LedgerCloseReason::CLEARED, beijingMs(20200, 12));
 
     auto undatedSell = sell("s", "A", 0, 100);
     undatedSell.navDate.reset();
@@ -192,7 +185,7 @@ TEST(CycleFinancialIntervalResolver, OwnEndRule)
          {"A 10..20 FIRST_BUY_DATE CLEARED_SELL_DATE"}},
         // A closing day before the cycle's own first day is not a usable end.
         {"closed before it opened",
-         closedBy(dated("A", 300), LedgerCloseReason::MANUAL, beijingMs(299, 12)),
+         closed(dated("A", 300), LedgerCloseReason::MANUAL, beijingMs(299, 12)),
          {},
          {"FAILED MISSING_END_DATE A"}},
     };
@@ -202,7 +195,7 @@ TEST(CycleFinancialIntervalResolver, OwnEndRule)
 
 TEST(CycleFinancialIntervalResolver, CalibratedCycleEndsTheDayBeforeItsSuccessor)
 {
-    const auto a = closedBy(dated("A", 100), LedgerCloseReason::CALIBRATED, beijingMs(200, 9));
+    const auto a = closed(dated("A", 100), LedgerCloseReason::CALIBRATED, beijingMs(200, 9));
     auto b = cycle("B");
     b.openingType = LedgerOpeningType::CALIBRATED;
     b.openedAt = beijingMs(200, 9);
@@ -218,7 +211,7 @@ TEST(CycleFinancialIntervalResolver, CalibratedCycleEndsTheDayBeforeItsSuccessor
 
 TEST(CycleFinancialIntervalResolver, FreshCycleBoughtOnTheClearingDayStartsNextDay)
 {
-    const auto a = closedBy(cycle("A"), LedgerCloseReason::CLEARED, beijingMs(150, 12));
+    const auto a = closed(cycle("A"), LedgerCloseReason::CLEARED, beijingMs(150, 12));
     const std::vector<FundTransaction> aTxs{buy("a1", "A", 100, 100), sell("a2", "A", 150, 100)};
     auto b = cycle("B");
     b.openedAt = beijingMs(150, 13);
@@ -237,7 +230,7 @@ TEST(CycleFinancialIntervalResolver, FreshCycleBoughtOnTheClearingDayStartsNextD
     EXPECT_EQ(resolve({a, existing}, aTxs), (Lines{"FAILED CYCLE_OVERLAP A,B"}));
 
     // B lives only on day 150 itself: moving its start would end it before it starts.
-    auto b2 = closedBy(b, LedgerCloseReason::CLEARED, beijingMs(150, 14));
+    auto b2 = closed(b, LedgerCloseReason::CLEARED, beijingMs(150, 14));
     auto bTxs = aTxs;
     bTxs.push_back(confirmedBuy("b1", "B", 149, 149, 150));
     bTxs.push_back(sell("b2", "B", 150, 100));
@@ -246,8 +239,8 @@ TEST(CycleFinancialIntervalResolver, FreshCycleBoughtOnTheClearingDayStartsNextD
 
 TEST(CycleFinancialIntervalResolver, OverlapsFailTheWholeFundOnly)
 {
-    const auto c = closedBy(dated("C", 10), LedgerCloseReason::MANUAL, beijingMs(50, 12));
-    const auto a = closedBy(dated("A", 100), LedgerCloseReason::MANUAL, beijingMs(300, 12));
+    const auto c = closed(dated("C", 10), LedgerCloseReason::MANUAL, beijingMs(50, 12));
+    const auto a = closed(dated("A", 100), LedgerCloseReason::MANUAL, beijingMs(300, 12));
     const auto b = dated("B", 250);
     const auto other = dated("O", 5, "000002");
     EXPECT_EQ(resolve({other, c, a, b}, {}), (Lines{"O 5.. OPENING_DATE OPEN", "FAILED CYCLE_OVERLAP A,B"}));
@@ -255,12 +248,12 @@ TEST(CycleFinancialIntervalResolver, OverlapsFailTheWholeFundOnly)
     // Two open cycles of one fund: the first never ends, so the second overlaps it.
     EXPECT_EQ(resolve({dated("Y", 200), dated("X", 100)}, {}), (Lines{"FAILED CYCLE_OVERLAP X,Y"}));
     // An open cycle followed by a later closed one overlaps as well.
-    EXPECT_EQ(resolve({dated("X", 100), closedBy(dated("Y", 200), LedgerCloseReason::MANUAL, beijingMs(210, 12))}, {}),
+    EXPECT_EQ(resolve({dated("X", 100), closed(dated("Y", 200), LedgerCloseReason::MANUAL, beijingMs(210, 12))}, {}),
               (Lines{"FAILED CYCLE_OVERLAP X,Y"}));
 
     // Same start day: earlier openedAt first, then the smaller id.
-    auto p = closedBy(dated("P", 100), LedgerCloseReason::MANUAL, beijingMs(120, 12));
-    auto q = closedBy(dated("Q", 100), LedgerCloseReason::MANUAL, beijingMs(120, 12));
+    auto p = closed(dated("P", 100), LedgerCloseReason::MANUAL, beijingMs(120, 12));
+    auto q = closed(dated("Q", 100), LedgerCloseReason::MANUAL, beijingMs(120, 12));
     p.openedAt = 2;
     q.openedAt = 1;
     EXPECT_EQ(resolve({p, q}, {}), (Lines{"FAILED CYCLE_OVERLAP Q,P"}));
@@ -270,18 +263,18 @@ TEST(CycleFinancialIntervalResolver, OverlapsFailTheWholeFundOnly)
 
 TEST(CycleFinancialIntervalResolver, FailuresStopTheFundAtTheFirstFailingCycle)
 {
-    const auto good = closedBy(dated("G", 10), LedgerCloseReason::MANUAL, beijingMs(20, 12));
+    const auto good = closed(dated("G", 10), LedgerCloseReason::MANUAL, beijingMs(20, 12));
     EXPECT_EQ(resolve({good, cycle("M1"), cycle("M2")}, {}), (Lines{"FAILED MISSING_START_DATE M1"}));
-    EXPECT_EQ(resolve({good, closedBy(dated("E", 30), LedgerCloseReason::CALIBRATED, std::nullopt), cycle("M")}, {}),
+    EXPECT_EQ(resolve({good, closed(dated("E", 30), LedgerCloseReason::CALIBRATED, std::nullopt), cycle("M")}, {}),
               (Lines{"FAILED MISSING_END_DATE E"}));
 }
 
 TEST(CycleFinancialIntervalResolver, FundsComeInOrderOfFirstAppearanceAndIntervalsByStart)
 {
-    const auto f2a = closedBy(dated("F2a", 300, "000002"), LedgerCloseReason::MANUAL, beijingMs(310, 12));
+    const auto f2a = closed(dated("F2a", 300, "000002"), LedgerCloseReason::MANUAL, beijingMs(310, 12));
     const auto f1 = dated("F1", 50, "000001");
     const auto f2b = dated("F2b", 400, "000002");
-    const auto f2old = closedBy(dated("F2old", 100, "000002"), LedgerCloseReason::MANUAL, beijingMs(200, 12));
+    const auto f2old = closed(dated("F2old", 100, "000002"), LedgerCloseReason::MANUAL, beijingMs(200, 12));
     EXPECT_EQ(resolve({f2a, f1, f2b, f2old}, {}),
               (Lines{"F2old 100..200 OPENING_DATE MANUAL_APPROX_END", "F2a 300..310 OPENING_DATE MANUAL_APPROX_END",
                      "F2b 400.. OPENING_DATE OPEN", "F1 50.. OPENING_DATE OPEN"}));

@@ -1,6 +1,6 @@
 #include "core/ledger/DailyCycleProjector.h"
 
-#include "CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/CycleTransactionIndex.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"

@@ -1,6 +1,6 @@
 #include "core/ledger/EffectiveShareTimeline.h"
 
-#include "CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

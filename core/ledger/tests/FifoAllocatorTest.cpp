@@ -2,6 +2,7 @@
 
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerRounding.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -28,25 +29,13 @@ FifoSourceBatch batch(std::string id, double shares, std::optional<std::int64_t>
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<std::int64_t> openingDate = std::nullopt)
 {
-    return {.id = "c1",
-            .walletId = "w1",
-            .fundCode = "000001",
-            .openingShares = openingShares,
-            .openingDate = openingDate,
-            .openedAt = 5};
+    return fixtures::openingCycle(openingShares, std::nullopt, openingDate, 5);
 }
 
 FundTransaction buy(std::string id, double shares, std::optional<std::int64_t> day, std::int64_t createdAt = 10)
 {
-    FundTransaction t{.id = id,
-                      .operationId = "op-" + id,
-                      .walletId = "w1",
-                      .fundCode = "000001",
-                      .positionCycleId = "c1",
-                      .type = LedgerTransactionType::BUY};
+    FundTransaction t = fixtures::confirmedTx(std::move(id), LedgerTransactionType::BUY, day, createdAt);
     t.shares = shares;
-    t.confirmationDate = day;
-    t.createdAt = createdAt;
     return t;
 }
 

@@ -1,4 +1,4 @@
-#include "CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/FundDividendEntryPolicy.h"
 #include "core/ledger/FundPricingVenueEvidence.h"
 

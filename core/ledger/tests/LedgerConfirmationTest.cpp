@@ -1,4 +1,4 @@
-#include "PlannerFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerConfirmationFactory.h"
 

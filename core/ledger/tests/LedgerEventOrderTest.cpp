@@ -1,5 +1,7 @@
 #include "core/ledger/LedgerEventOrder.h"
 
+#include "core/ledger/testsupport/LedgerBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -13,7 +15,7 @@ using Type = LedgerTransactionType;
 FundTransaction tx(std::string id, Type type, std::optional<std::int64_t> day,
                    std::optional<std::int64_t> confirmationDate = std::nullopt, std::int64_t createdAt = 0)
 {
-    FundTransaction t{.id = std::move(id), .type = type};
+    FundTransaction t = fixtures::tx(std::move(id), "c1", type);
     if (type == Type::CASH_DIVIDEND)
         t.exDividendDate = day;
     else

@@ -1,6 +1,6 @@
 #include "core/ledger/LedgerRealizedTimeline.h"
 
-#include "CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerPerformanceReplay.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayPlanner.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,13 @@ namespace {
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<double> openingCostAmount = std::nullopt)
 {
-    return {.id = "c1",
-            .walletId = "w1",
-            .fundCode = "000001",
-            .openingShares = openingShares,
-            .openingCostAmount = openingCostAmount,
-            .openedAt = 1};
+    return fixtures::openingCycle(openingShares, openingCostAmount);
 }
 
 FundTransaction tx(std::string id, LedgerTransactionType type, std::optional<std::int64_t> day,
                    std::int64_t createdAt = 0)
 {
-    FundTransaction t{.id = std::move(id),
-                      .operationId = "op",
-                      .walletId = "w1",
-                      .fundCode = "000001",
-                      .positionCycleId = "c1",
-                      .type = type};
-    t.confirmationDate = day;
-    t.createdAt = createdAt;
-    return t;
+    return fixtures::confirmedTx(std::move(id), type, day, createdAt);
 }
 
 FundTransaction buy(std::string id, double shares, std::optional<double> gross, std::optional<std::int64_t> day,

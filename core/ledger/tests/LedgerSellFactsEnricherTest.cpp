@@ -4,6 +4,7 @@
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,14 @@ namespace {
 
 FundPositionCycle cycle(double openingShares = 0.0, std::optional<double> openingCostAmount = std::nullopt)
 {
-    return {.id = "c1",
-            .walletId = "w1",
-            .fundCode = "000001",
-            .openingShares = openingShares,
-            .openingCostAmount = openingCostAmount,
-            .openingDate = 100,
-            .openedAt = 1};
+    return fixtures::openingCycle(openingShares, openingCostAmount, 100);
 }
 
 FundTransaction buy(std::string id, double shares, double gross, std::int64_t day, std::int64_t createdAt = 0)
 {
-    FundTransaction t{.id = std::move(id),
-                      .operationId = "op",
-                      .walletId = "w1",
-                      .fundCode = "000001",
-                      .positionCycleId = "c1",
-                      .type = LedgerTransactionType::BUY};
+    FundTransaction t = fixtures::confirmedTx(std::move(id), LedgerTransactionType::BUY, day, createdAt);
     t.shares = shares;
     t.grossAmount = gross;
-    t.confirmationDate = day;
-    t.createdAt = createdAt;
     return t;
 }
 

@@ -1,6 +1,7 @@
 #include "core/ledger/LedgerSystemEstimator.h"
 
 #include "core/ledger/LedgerError.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -14,26 +15,14 @@ const std::vector<RedemptionFeeRule> kBands{{.minHoldingDays = 0, .maxHoldingDay
 
 FundPositionCycle cycle()
 {
-    return {.id = "c1",
-            .walletId = "w1",
-            .fundCode = "000001",
-            .openingShares = 100.0,
-            .openingCostAmount = 100.0,
-            .openingDate = 19000,
-            .openedAt = 1};
+    return fixtures::openingCycle(100.0, 100.0, 19000);
 }
 
 std::vector<FundTransaction> history()
 {
-    FundTransaction b{.id = "b1",
-                      .operationId = "op",
-                      .walletId = "w1",
-                      .fundCode = "000001",
-                      .positionCycleId = "c1",
-                      .type = LedgerTransactionType::BUY};
+    FundTransaction b = fixtures::confirmedTx("b1", LedgerTransactionType::BUY, 19010);
     b.shares = 50.0;
     b.grossAmount = 60.0;
-    b.confirmationDate = 19010;
     return {b};
 }
 

@@ -1,5 +1,7 @@
 #include "core/ledger/LedgerValidator.h"
 
+#include "core/ledger/testsupport/LedgerBuilders.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,12 +18,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 FundTransaction base(Type type)
 {
-    FundTransaction t{.id = "t1",
-                      .operationId = "op1",
-                      .walletId = "w1",
-                      .fundCode = "000001",
-                      .positionCycleId = "c1",
-                      .type = type};
+    FundTransaction t = fixtures::tx("t1", "c1", type);
     switch (type) {
     case Type::BUY:
         t.orderDate = 20000;

@@ -2,9 +2,8 @@
 
 #include "core/holdings/DailyCycleProjection.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/ledger/stock/StockPositionCycle.h"
-#include "core/ledger/stock/StockTransaction.h"
-#include "core/ledger/tests/CycleFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 #include "core/performance/FundDailyProfitReport.h"
 
 #include <cstdint>
@@ -13,7 +12,7 @@
 #include <string>
 #include <vector>
 
-// Builders for the daily-profit and lifetime tests, on top of the ledger's cycle fixtures.
+// Builders for the daily-profit and lifetime tests, on top of the ledger's record builders.
 namespace lkx::performance::fixtures {
 
 using namespace lkx::ledger::fixtures;
@@ -74,10 +73,8 @@ inline std::vector<std::int64_t> daysBetween(std::int64_t from, std::int64_t to)
 
 inline StockPositionCycle stockCycle(std::string id, std::string secid, std::string walletId = "w1")
 {
-    StockPositionCycle c;
-    c.id = std::move(id);
+    auto c = ledger::stock::fixtures::noneCycle(std::move(id), std::move(secid));
     c.walletId = std::move(walletId);
-    c.secid = std::move(secid);
     c.openedAt = beijingMs(19000, 10);
     return c;
 }
@@ -85,16 +82,7 @@ inline StockPositionCycle stockCycle(std::string id, std::string secid, std::str
 inline StockTransaction stockFact(std::string id, std::string cycleId, std::string secid, StockTransactionType type,
                                   std::int64_t day, std::int64_t sequence = 1)
 {
-    StockTransaction f;
-    f.id = std::move(id);
-    f.operationId = "op-" + f.id;
-    f.walletId = "w1";
-    f.secid = std::move(secid);
-    f.positionCycleId = std::move(cycleId);
-    f.type = type;
-    f.tradeDate = day;
-    f.eventSequence = sequence;
-    return f;
+    return ledger::stock::fixtures::fact(type, std::move(id), day, sequence, std::move(cycleId), std::move(secid));
 }
 
 inline StockTransaction stockTrade(std::string id, std::string cycleId, std::string secid, StockTransactionType type,

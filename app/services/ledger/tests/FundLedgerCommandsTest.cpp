@@ -1,6 +1,6 @@
 #include "app/models/RegularInvestmentRows.h"
 #include "app/services/ledger/RiPeriodTransitions.h"
-#include "app/services/ledger/tests/FundLedgerTestSupport.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 #include "core/ledger/LedgerReplayEngine.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +9,6 @@ namespace larkspur::services {
 namespace {
 
 using namespace testing;
-
-// The code and message of whatever a command throws, as the app would show it.
-template <class F> std::pair<std::string, std::string> failure(F&& command)
-{
-    try {
-        command();
-    } catch (const FundLedgerError& e) {
-        return {e.code(), e.message()};
-    } catch (const lkx::ledger::LedgerError& e) {
-        return {e.code(), e.message()};
-    } catch (const RiCommandError& e) {
-        return {e.code(), e.message()};
-    } catch (const std::exception& e) {
-        return {"other", e.what()};
-    }
-    return {"none", ""};
-}
 
 using FundLedgerCommands = FundLedgerFixture;
 
@@ -46,8 +29,8 @@ TEST_F(FundLedgerCommands, AnExistingHoldingOpensACycleAndAHoldingAndAsksForAReb
     EXPECT_FALSE(fund->costPrice);
     EXPECT_FALSE(fund->memo);
     EXPECT_EQ(fund->walletId, uuid(1));
-    ASSERT_EQ(notifier_.rebuilds.size(), 1U);
-    EXPECT_EQ(notifier_.rebuilds[0], std::pair(uuid(1), *cycles[0].approximationStartEpochDay));
+    ASSERT_EQ(notices.rebuilds.size(), 1U);
+    EXPECT_EQ(notices.rebuilds[0], std::pair(uuid(1), *cycles[0].approximationStartEpochDay));
 
     // A second active cycle of the fund in the account is refused and writes nothing.
     const auto before = rows();
@@ -123,8 +106,8 @@ TEST_F(FundLedgerCommands, AFirstBuyOpensTheHoldingAndAClearingSaleMovesItToTheW
     const auto confirmedDraft = adapter().draft(buy.id);
     EXPECT_TRUE(confirmedDraft->deletedAt);
     EXPECT_EQ(confirmedDraft->replayStatusRaw, "PENDING");
-    EXPECT_EQ(analytics_.back().first, "confirm_draft");
-    EXPECT_EQ(analytics_.back().second,
+    EXPECT_EQ(analytics.back().first, "confirm_draft");
+    EXPECT_EQ(analytics.back().second,
               (FundLedgerHooks::AnalyticsProperties{{"holdingType", "fund"}, {"source", "date_derived"}}));
 
     // Confirming the same draft again: it is gone from the pending list.
@@ -242,7 +225,7 @@ TEST_F(FundLedgerCommands, ARegularInvestmentDraftWaitsAgainWhenItsOrderDayMoves
     storedPeriod = *models::RegularInvestmentRows(context()).periodByDraftId(draft.id);
     EXPECT_EQ(storedPeriod.statusRaw, "CONFIRMED");
     EXPECT_EQ(storedPeriod.transactionId, fact.id);
-    EXPECT_EQ(analytics_.back(), (std::pair<std::string, FundLedgerHooks::AnalyticsProperties>{
+    EXPECT_EQ(analytics.back(), (std::pair<std::string, FundLedgerHooks::AnalyticsProperties>{
                                      "regular_investment", {{"recordType", "confirm"}}}));
 }
 
@@ -281,7 +264,7 @@ TEST_F(FundLedgerCommands, HongKongAndNonStandardEntriesCheckTheirDays)
     const auto fact = adapter().transactionsOfCycle(cyclesOf(uuid(1), "000001").at(0).id).at(0);
     EXPECT_EQ(fact.navDate, kMonday + 1);
     EXPECT_EQ(fact.confirmationDate, kMonday + 3);
-    EXPECT_EQ(analytics_.back().second.back(), (std::pair<std::string, std::string>("source", "date_adjusted")));
+    EXPECT_EQ(analytics.back().second.back(), (std::pair<std::string, std::string>("source", "date_adjusted")));
 
     const auto other = service().submitDraft(draftRow("BUY", kMonday + 7, 500));
     service().confirmNonStandardDraft(other.id, kMonday + 7, kMonday + 10, builder(1.0));

@@ -1,6 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/DividendFundTypeGuard.h"
-#include "app/services/ledger/tests/FundLedgerScenario.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 #include "core/ledger/LedgerReplayEngine.h"
 
 #include <random>
@@ -84,7 +84,7 @@ TEST(FundLedgerDividends, RecordedDividendsAreStoredAndTheHoldingFollowsTheRepla
     const std::vector<RebuildCall> expected{{uuid(1), "000001", kDay - 1, kLedgerToday},
                                             {uuid(1), "000001", kDay - 6, kLedgerToday}};
     EXPECT_EQ(f.enqueued, expected);
-    EXPECT_EQ(f.analytics,
+    EXPECT_EQ(f.analyticsLines(),
               (std::vector<std::string>{"fund_dividend recordType=cash_dividend source=announcement_pick",
                                         "fund_dividend recordType=dividend_reinvest source=announcement_pick"}));
 }
@@ -105,7 +105,7 @@ TEST(FundLedgerDividends, DeletingAReinvestedDividendTakesItsSharesOffTheHolding
     EXPECT_DOUBLE_EQ(fund->shares, 100);
     EXPECT_DOUBLE_EQ(*fund->costPrice, 1.0);
     EXPECT_EQ(f.enqueued.back(), (RebuildCall{uuid(1), "000001", kDay - 1, kLedgerToday}));
-    EXPECT_EQ(f.analytics.back(), "fund_dividend recordType=delete source=manual");
+    EXPECT_EQ(f.analyticsLines().back(), "fund_dividend recordType=delete source=manual");
 }
 
 TEST(FundLedgerDividends, ADeletionThatWouldOversellALaterSaleChangesNothing)

@@ -1,4 +1,4 @@
-#include "app/services/ledger/tests/FundLedgerTestSupport.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -6,20 +6,6 @@ namespace larkspur::services {
 namespace {
 
 using namespace testing;
-
-template <class F> std::pair<std::string, std::string> failure(F&& command)
-{
-    try {
-        command();
-    } catch (const FundLedgerError& e) {
-        return {e.code(), e.message()};
-    } catch (const lkx::ledger::LedgerError& e) {
-        return {e.code(), e.message()};
-    } catch (const std::exception& e) {
-        return {"other", e.what()};
-    }
-    return {"none", ""};
-}
 
 class FundLedgerHoldings : public FundLedgerFixture {
   protected:
@@ -40,7 +26,7 @@ TEST_F(FundLedgerHoldings, AHoldingWithoutFactsMovesAndBothAccountsAreRebuiltFro
     EXPECT_EQ(service().accountMoveDenialReason(fundId, uuid(3)), "目标账户不存在");
     EXPECT_EQ(service().accountMoveDenialReason(uuid(77), uuid(2)), "基金活动周期不存在");
     EXPECT_EQ(service().accountMoveDenialReason(fundId, uuid(2)), std::nullopt);
-    notifier_.rebuilds.clear();
+    notices.rebuilds.clear();
 
     service().updateHoldingInfo(fundId, uuid(2), " \n", std::nullopt);
     reopen();
@@ -50,7 +36,7 @@ TEST_F(FundLedgerHoldings, AHoldingWithoutFactsMovesAndBothAccountsAreRebuiltFro
     EXPECT_EQ(fund->walletId, uuid(2));
     EXPECT_FALSE(fund->memo);
     const auto firstDay = *cycle.approximationStartEpochDay;
-    EXPECT_EQ(notifier_.rebuilds,
+    EXPECT_EQ(notices.rebuilds,
               (std::vector<std::pair<std::string, std::int64_t>>{{uuid(1), firstDay}, {uuid(2), firstDay}}));
 }
 
@@ -73,24 +59,24 @@ TEST_F(FundLedgerHoldings, MoveDenialsAndOpeningDateChanges)
     EXPECT_EQ(service().accountMoveDenialReason(*second.fundId, uuid(2)), "目标账户已存在同基金持仓");
 
     // A new start date: rebuilt from the earlier of the old and the new day, in the own account.
-    notifier_.rebuilds.clear();
+    notices.rebuilds.clear();
     const auto oldDay = *second.approximationStartEpochDay;
     service().updateHoldingInfo(*second.fundId, uuid(1), "  备注 ", oldDay + 5);
     EXPECT_EQ(adapter().cycle(second.id)->openingDate, oldDay + 5);
     EXPECT_EQ(fundOf(second)->memo, "  备注 ");
-    EXPECT_EQ(notifier_.rebuilds, (std::vector<std::pair<std::string, std::int64_t>>{{uuid(1), oldDay}}));
+    EXPECT_EQ(notices.rebuilds, (std::vector<std::pair<std::string, std::int64_t>>{{uuid(1), oldDay}}));
     (void)buy;
 }
 
 TEST_F(FundLedgerHoldings, CompletingOpeningInformationFillsOnlyWhatIsMissing)
 {
     const auto cycle = existing(1000, std::nullopt);
-    notifier_.rebuilds.clear();
+    notices.rebuilds.clear();
     service().completeOpeningInfo(cycle.id, 1.2345, std::nullopt);
     auto stored = *adapter().cycle(cycle.id);
     EXPECT_EQ(stored.openingCostPrice, 1.2345);
     EXPECT_EQ(stored.openingCostAmount, 1234.5);
-    EXPECT_EQ(notifier_.rebuilds.back(), std::pair(uuid(1), *cycle.approximationStartEpochDay));
+    EXPECT_EQ(notices.rebuilds.back(), std::pair(uuid(1), *cycle.approximationStartEpochDay));
 
     const auto before = rows();
     EXPECT_EQ(failure([&] { service().completeOpeningInfo(cycle.id, 2.0, std::nullopt); }).second,
@@ -102,7 +88,7 @@ TEST_F(FundLedgerHoldings, CompletingOpeningInformationFillsOnlyWhatIsMissing)
     const auto earlier = *cycle.approximationStartEpochDay - 30;
     service().completeOpeningInfo(cycle.id, std::nullopt, earlier);
     EXPECT_EQ(adapter().cycle(cycle.id)->openingDate, earlier);
-    EXPECT_EQ(notifier_.rebuilds.back(), std::pair(uuid(1), earlier));
+    EXPECT_EQ(notices.rebuilds.back(), std::pair(uuid(1), earlier));
 }
 
 TEST_F(FundLedgerHoldings, CalibrationNeedsTheOpenCycleAndNoWaitingDraft)
@@ -116,7 +102,7 @@ TEST_F(FundLedgerHoldings, CalibrationNeedsTheOpenCycleAndNoWaitingDraft)
     EXPECT_EQ(rows(), before);
     service().cancelDraft(waiting.id);
 
-    notifier_.rebuilds.clear();
+    notices.rebuilds.clear();
     service().calibratePosition(cycle.id, 900.5, 1.1);
     reopen();
     const auto cycles = cyclesOf(uuid(1), "000001");
@@ -130,7 +116,7 @@ TEST_F(FundLedgerHoldings, CalibrationNeedsTheOpenCycleAndNoWaitingDraft)
     EXPECT_EQ(cycles[1].fundId, cycle.fundId);
     EXPECT_EQ(fundOf(cycles[1])->shares, 900.5);
     EXPECT_EQ(fundOf(cycles[1])->costPrice, 1.1);
-    EXPECT_EQ(notifier_.rebuilds.back(), std::pair(uuid(1), cycles[1].openedAt / kDayMs));
+    EXPECT_EQ(notices.rebuilds.back(), std::pair(uuid(1), cycles[1].openedAt / kDayMs));
 
     // The calibrated-away cycle is closed: calibrating it again would open a second active cycle.
     before = rows();

@@ -1,7 +1,8 @@
 // Random command sequences: after every accepted command the stored holding is what a fresh
 // replay of its stored facts gives, every stored sale carries the slices and profit a fresh
 // enrichment gives, and a refused command changes nothing.
-#include "app/services/ledger/tests/FundLedgerTestSupport.h"
+#include "app/models/StoredLedgerConversion.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 #include "core/ledger/LedgerEventOrder.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"

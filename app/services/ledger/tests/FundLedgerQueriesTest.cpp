@@ -1,6 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerViews.h"
-#include "app/services/ledger/tests/FundLedgerScenario.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 #include "core/performance/FundLifetimeReturnCalculator.h"
 
 #include <cmath>

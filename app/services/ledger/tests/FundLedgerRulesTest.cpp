@@ -148,5 +148,19 @@ TEST(FundLedgerError, ConvertsCoreFailuresDirectOrNestedAndLeavesOthersAlone)
     EXPECT_EQ(rethrown(std::make_exception_ptr(std::runtime_error("磁盘已满"))), "other:磁盘已满");
 }
 
+TEST(FundLedgerError, ShowsTheRuleAnInvalidInputBrokeNotItsMessage)
+{
+    using lkx::ledger::InvalidInputReason;
+    const auto core = lkx::ledger::LedgerError::invalidInput(
+        "shares must be > 0", InvalidInputReason::dayOrder("orderDate", '>', "navDate"));
+    const FundLedgerError converted = FundLedgerError::from(core);
+    EXPECT_EQ(converted.message(), "shares must be > 0");
+    EXPECT_EQ(converted.reason(), core.reason());
+    EXPECT_STREQ(converted.what(), "下单日不能晚于定价日");
+    // The service's own refusals carry no rule and show the code's text.
+    EXPECT_STREQ(FundLedgerError("LEDGER_INVALID_INPUT", "orderDate is required").what(),
+                 "提交的信息未通过校验，请检查后重试");
+}
+
 } // namespace
 } // namespace larkspur::services

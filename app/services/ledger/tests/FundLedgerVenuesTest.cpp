@@ -1,6 +1,6 @@
 #include "app/models/RegularInvestmentPlanDO.h"
 #include "app/services/ledger/FundLedgerViews.h"
-#include "app/services/ledger/tests/FundLedgerScenario.h"
+#include "app/services/ledger/tests/LedgerTestSupport.h"
 #include "marketdata/infrastructure/WorkerPool.h"
 
 #include <condition_variable>

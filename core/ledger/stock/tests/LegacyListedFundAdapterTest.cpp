@@ -1,6 +1,7 @@
 #include "core/ledger/stock/LegacyListedFundAdapter.h"
 
-#include "StockFixtures.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,7 @@ const ExecutionPriceNormalizer identity = [](std::int64_t, double raw) { return 
 
 FundPositionCycle fundCycle(std::string id = "fc1", LedgerOpeningType type = LedgerOpeningType::NONE)
 {
-    FundPositionCycle c;
-    c.id = std::move(id);
-    c.walletId = "w1";
-    c.fundCode = "510300";
+    FundPositionCycle c = lkx::ledger::fixtures::cycle(std::move(id), "510300");
     c.fundId = "fund-row";
     c.openingType = type;
     c.openedAt = atTen(90);
@@ -32,15 +30,9 @@ FundPositionCycle fundCycle(std::string id = "fc1", LedgerOpeningType type = Led
 FundTransaction trade(std::string id, LedgerTransactionType type, std::int64_t day, double shares, double nav,
                       std::int64_t createdAt, std::string cycleId = "fc1")
 {
-    FundTransaction t;
-    t.id = std::move(id);
-    t.operationId = "op-" + t.id;
-    t.walletId = "w1";
+    FundTransaction t = lkx::ledger::fixtures::tx(std::move(id), std::move(cycleId), type, day);
     t.fundCode = "510300";
-    t.positionCycleId = std::move(cycleId);
-    t.type = type;
     t.orderDate = day;
-    t.navDate = day;
     t.confirmedNav = nav;
     t.shares = shares;
     t.navSource = NavSource::USER_CONFIRMED;

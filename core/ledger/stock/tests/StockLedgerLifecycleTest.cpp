@@ -1,6 +1,6 @@
 #include "core/ledger/stock/StockLedgerLifecycle.h"
 
-#include "StockFixtures.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <gtest/gtest.h>
 

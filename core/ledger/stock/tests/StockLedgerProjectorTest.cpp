@@ -1,6 +1,6 @@
 #include "core/ledger/stock/StockLedgerProjector.h"
 
-#include "StockFixtures.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
 
 #include <gtest/gtest.h>

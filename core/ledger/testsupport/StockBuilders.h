@@ -1,5 +1,7 @@
 #pragma once
 
+// The one set of stock ledger record builders for tests and benchmarks: account "w1", security
+// "1.600000" unless given, cycle "c1" unless given, operation ids "op-<id>".
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/StockPositionCycle.h"
 #include "core/ledger/stock/StockTransaction.h"
@@ -7,8 +9,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
-// Small builders for hand-checked stock ledgers: wallet "w1", security "1.600000".
 namespace lkx::ledger::stock::fixtures {
 
 inline constexpr std::int64_t kMsPerDay = 86'400'000;
@@ -42,18 +44,26 @@ inline StockPositionCycle baselineCycle(std::string id, LedgerOpeningType type, 
     return c;
 }
 
-inline StockTransaction trade(StockTransactionType type, std::string id, std::int64_t day, std::int64_t sequence,
-                              double quantity, double price, std::string cycleId = "c1")
+// A fact of the type on `day` with no figures yet.
+inline StockTransaction fact(StockTransactionType type, std::string id, std::int64_t day, std::int64_t sequence,
+                             std::string cycleId = "c1", std::string secid = "1.600000")
 {
     StockTransaction f;
     f.id = std::move(id);
     f.operationId = "op-" + f.id;
     f.walletId = "w1";
-    f.secid = "1.600000";
+    f.secid = std::move(secid);
     f.positionCycleId = std::move(cycleId);
     f.type = type;
     f.tradeDate = day;
     f.eventSequence = sequence;
+    return f;
+}
+
+inline StockTransaction trade(StockTransactionType type, std::string id, std::int64_t day, std::int64_t sequence,
+                              double quantity, double price, std::string cycleId = "c1")
+{
+    StockTransaction f = fact(type, std::move(id), day, sequence, std::move(cycleId));
     f.quantity = quantity;
     f.price = price;
     return f;
@@ -74,10 +84,7 @@ inline StockTransaction sell(std::string id, std::int64_t day, std::int64_t sequ
 inline StockTransaction dividend(std::string id, std::int64_t day, std::int64_t sequence, double cash,
                                  std::string cycleId = "c1")
 {
-    StockTransaction f =
-        trade(StockTransactionType::CASH_DIVIDEND, std::move(id), day, sequence, 0.0, 0.0, std::move(cycleId));
-    f.quantity.reset();
-    f.price.reset();
+    StockTransaction f = fact(StockTransactionType::CASH_DIVIDEND, std::move(id), day, sequence, std::move(cycleId));
     f.cashAmount = cash;
     return f;
 }

@@ -58,7 +58,7 @@ FeeScheduleFetchResult FundFeeRepository::doFetch(const std::string& code, bool 
             return FeeScheduleFetchResult::unavailable(code, kProviderVersion);
         if (auto held = cache_->value<FeeScheduleFetchResult>(scheduleKey(code), kScheduleMaxAgeSeconds)) {
             if (held->fetchedAtEpochMillis &&
-                cache::isFreshAt(now_(), *held->fetchedAtEpochMillis, FundFeeDiskCache::kFreshForMs)) {
+                cache::isFreshAt(now_(), *held->fetchedAtEpochMillis, cache::FundFeeDiskCache::kFreshForMs)) {
                 held->cacheState = FeeScheduleCacheState::CACHED;
                 return *held;
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ledger/FeeSchedule.h"
+#include "marketdata/cache/FundFeeDiskCache.h"
 #include "marketdata/cache/MarketDataCache.h"
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
@@ -8,7 +9,6 @@
 #include "marketdata/infrastructure/SingleFlight.h"
 #include "marketdata/provider/EastMoneyFundProvider.h"
 #include "marketdata/provider/FundFeeScheduleProvider.h"
-#include "marketdata/repository/FundFeeDiskCache.h"
 
 #include <cstdint>
 #include <functional>
@@ -61,7 +61,7 @@ class FundFeeRepository {
     provider::FundFeeScheduleProvider scheduleProvider_;
     provider::EastMoneyFundProvider fundProvider_;
     std::shared_ptr<infrastructure::FileStore> fileStore_;
-    std::optional<FundFeeDiskCache> diskCache_;
+    std::optional<cache::FundFeeDiskCache> diskCache_;
     infrastructure::SingleFlight<ledger::FeeScheduleFetchResult> inFlight_;
 };
 

@@ -19,6 +19,7 @@
 namespace lkx::marketdata::repository {
 namespace {
 
+using cache::FundFeeDiskCache;
 using testing::eventually;
 using testing::Gate;
 using testing::providerFixture;

@@ -68,10 +68,10 @@ class FundAssetProfileRepositoryTest : public ::testing::Test {
             store = std::make_shared<infrastructure::DiskFileStore>(folder_.path());
         store_ = store;
         auto clock = [this] { return now_.load(); };
-        fundData_ = std::make_shared<FundDataRepository>(server_.transport(), memory_, nullptr, nullptr, clock,
-                                                         server_.config());
+        auto sources = makeRepositorySources(server_.transport(), server_.config(), clock);
+        fundData_ = std::make_shared<FundDataRepository>(sources.fundData, memory_, nullptr, nullptr, clock);
         repository_ = std::make_unique<FundAssetProfileRepository>(
-            server_.transport(), fundData_, memory_, store, clock,
+            sources.assetProfile, fundData_, memory_, store, clock,
             [this](std::int64_t ms, std::stop_token) {
                 std::lock_guard lock(mutex_);
                 delays_.push_back(ms);

@@ -60,8 +60,9 @@ class FundFeeRepositoryTest : public ::testing::Test {
         memory_ = std::make_shared<cache::MarketDataCache>([this] { return now_.load(); });
         if (!store)
             store = std::make_shared<infrastructure::DiskFileStore>(folder_.path());
+        auto clock = [this] { return now_.load(); };
         repository_ = std::make_unique<FundFeeRepository>(
-            server_.transport(), memory_, store, [this] { return now_.load(); }, server_.config());
+            makeRepositorySources(server_.transport(), server_.config(), clock).fee, memory_, store, clock);
     }
 
     void serveSources()

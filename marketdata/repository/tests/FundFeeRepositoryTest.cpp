@@ -3,6 +3,7 @@
 #include "marketdata/cache/tests/TempFolder.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/provider/FundFeeScheduleProvider.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
 #include "marketdata/repository/tests/RepositoryTestSupport.h"
 

@@ -1,7 +1,7 @@
 // One 200-row official estimate page (GB18030, as the fund data service sends it) decoded and
 // walked row by row with PCRE2 patterns, the way the estimate page source reads it. The budget
 // is 5 ms per page.
-#include "marketdata/infrastructure/Regex.h"
+#include "core/common/Regex.h"
 #include "marketdata/infrastructure/TextDecoder.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using lkx::marketdata::infrastructure::Regex;
+using lkx::common::Regex;
 using lkx::marketdata::infrastructure::TextEncoding;
 
 std::string estimatePageUtf8()

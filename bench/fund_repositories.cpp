@@ -103,11 +103,12 @@ void BM_ColdAssetProfileLoad150(benchmark::State& state)
     for (auto _ : state) {
         auto transport = std::make_shared<ScriptedTransport>();
         auto memory = std::make_shared<cache::MarketDataCache>([] { return kNow; });
-        auto fundData =
-            std::make_shared<repository::FundDataRepository>(transport, memory, nullptr, nullptr, [] { return kNow; });
+        auto sources = repository::makeRepositorySources(transport, config::MarketDataConfig(), [] { return kNow; });
+        auto fundData = std::make_shared<repository::FundDataRepository>(sources.fundData, memory, nullptr, nullptr,
+                                                                         [] { return kNow; });
         std::int64_t waited = 0;
         repository::FundAssetProfileRepository profiles(
-            transport, fundData, memory, nullptr, [] { return kNow; },
+            sources.assetProfile, fundData, memory, nullptr, [] { return kNow; },
             [&waited](std::int64_t ms, std::stop_token) { waited += ms; });
         const auto answers = profiles.loadProfiles(codes, false);
         fresh = 0;
@@ -135,9 +136,11 @@ void BM_NavBackfillMemory150(benchmark::State& state)
     for (auto _ : state) {
         auto transport = std::make_shared<ScriptedTransport>();
         auto memory = std::make_shared<cache::MarketDataCache>([] { return kNow; });
-        auto fundData =
-            std::make_shared<repository::FundDataRepository>(transport, memory, nullptr, nullptr, [] { return kNow; });
-        repository::FundNavHistoryRepository history(transport, fundData, memory, nullptr, [] { return kNow; });
+        auto sources = repository::makeRepositorySources(transport, config::MarketDataConfig(), [] { return kNow; });
+        auto fundData = std::make_shared<repository::FundDataRepository>(sources.fundData, memory, nullptr, nullptr,
+                                                                         [] { return kNow; });
+        repository::FundNavHistoryRepository history(sources.navHistory, fundData, memory, nullptr,
+                                                     [] { return kNow; });
         unboundedBytes = 0;
         for (const auto& code : codes) {
             const auto range = history.fetchNavHistory(code, from, kLastNav, false);

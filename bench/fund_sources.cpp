@@ -143,7 +143,7 @@ std::vector<std::string> lsjzPages(int rows)
 void BM_NavHistoryWalk(benchmark::State& state)
 {
     auto transport = std::make_shared<PagedTransport>(lsjzPages(4850));
-    const provider::EastMoneyNavHistoryProvider provider(transport);
+    const provider::EastMoneyNavHistoryProvider provider(transport, config::MarketDataConfig());
     std::size_t points = 0;
     bool complete = false;
     for (auto _ : state) {

@@ -70,8 +70,8 @@ void BM_TenThousandTrendAndQuoteKeys(benchmark::State& state)
         repository::TrendDataRepository trends(std::make_shared<OneBarSource>(), cache);
         auto eastMoney = std::make_shared<provider::EastMoneyStockProvider>(
             std::make_shared<QuoteTransport>(), std::make_shared<const config::MarketDataConfig>());
-        repository::StockDataRepository quotes(cache, eastMoney, std::make_shared<NoQuotes>(),
-                                               std::make_shared<NoQuotes>());
+        repository::StockDataRepository quotes(cache,
+                                               {eastMoney, std::make_shared<NoQuotes>(), std::make_shared<NoQuotes>()});
         for (int i = 0; i < 10'000; ++i) {
             const std::string secid = "1." + lkx::common::formatInt(600'000 + i);
             trends.fetchTrend(secid, model::TrendPeriod::INTRADAY);

@@ -1,6 +1,6 @@
 #include "app/services/AppLog.h"
 
-#include "marketdata/infrastructure/Regex.h"
+#include "core/common/Regex.h"
 
 #include <QDir>
 
@@ -98,9 +98,9 @@ class Writer {
     bool started_ = false;
 };
 
-const lkx::marketdata::infrastructure::Regex& urlPattern()
+const lkx::common::Regex& urlPattern()
 {
-    static const lkx::marketdata::infrastructure::Regex re(R"(https?://[^\s,)\]}]+)", {.caseless = true});
+    static const lkx::common::Regex re(R"(https?://[^\s,)\]}]+)", {.caseless = true});
     return re;
 }
 

@@ -1,8 +1,8 @@
 #include "core/holdingimport/HoldingScreenshotNormalizer.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "marketdata/infrastructure/Regex.h"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -88,7 +88,7 @@ std::string toUtf8(const icu::UnicodeString& u)
     return out;
 }
 
-using marketdata::infrastructure::Regex;
+using common::Regex;
 
 // Recognisers read 0 as O and 1 as I or l; nothing else is repaired.
 std::string withDigitsForLetters(std::string_view matched)

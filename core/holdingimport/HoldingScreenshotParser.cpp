@@ -1,10 +1,10 @@
 #include "core/holdingimport/HoldingScreenshotParser.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/holdingimport/HoldingScreenshotNormalizer.h"
 #include "core/holdingimport/LabeledValueSearch.h"
-#include "marketdata/infrastructure/Regex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ namespace lkx::holdingimport {
 
 namespace {
 
-using marketdata::infrastructure::Regex;
+using common::Regex;
 using Words = std::vector<std::string_view>;
 
 // Simplified and traditional forms side by side, and the misreadings recognisers are known for

@@ -1,9 +1,9 @@
 #include "core/holdingimport/LabeledValueSearch.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/holdingimport/HoldingScreenshotNormalizer.h"
-#include "marketdata/infrastructure/Regex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@ namespace lkx::holdingimport {
 
 namespace {
 
-using marketdata::infrastructure::Regex;
+using common::Regex;
 
 bool isNumberOnlyLine(const std::string& text)
 {

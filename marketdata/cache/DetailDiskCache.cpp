@@ -1,16 +1,13 @@
 #include "marketdata/cache/DetailDiskCache.h"
 
-#include "marketdata/cache/JsonFiles.h"
-#include "marketdata/model/MarketDataJson.h"
+#include "marketdata/cache/CacheFile.h"
 
 namespace lkx::marketdata::cache {
 namespace {
 
 std::optional<std::string> keyOf(std::string_view code)
 {
-    if (!infrastructure::isSafeFileNamePart(code))
-        return std::nullopt;
-    return "fund-detail/" + std::string(code) + ".json";
+    return codeFileKey("fund-detail", code);
 }
 
 } // namespace
@@ -20,24 +17,13 @@ DetailDiskCache::DetailDiskCache(infrastructure::FileStore& store) : store_(stor
 std::optional<model::FundDetail> DetailDiskCache::load(std::string_view code) const
 {
     const auto key = keyOf(code);
-    if (!key)
-        return std::nullopt;
-    const auto bytes = store_.read(*key);
-    if (!bytes)
-        return std::nullopt;
-    try {
-        return model::readJsonText<model::FundDetail>(utf8TextOf(*bytes), {.ignoreUnknownKeys = true});
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return key ? readRecordFile<model::FundDetail>(store_, *key) : std::nullopt;
 }
 
 bool DetailDiskCache::save(const model::FundDetail& detail, std::string_view code)
 {
     const auto key = keyOf(code);
-    if (!key)
-        return false;
-    return store_.write(*key, bytesOf(model::writeJsonText(detail)));
+    return key && writeRecordFile(store_, *key, detail);
 }
 
 } // namespace lkx::marketdata::cache

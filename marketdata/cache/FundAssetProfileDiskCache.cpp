@@ -1,16 +1,16 @@
 #include "marketdata/cache/FundAssetProfileDiskCache.h"
 
-#include "marketdata/cache/JsonFiles.h"
-#include "marketdata/model/MarketDataJson.h"
+#include "marketdata/cache/CacheFile.h"
 
 namespace lkx::marketdata::cache {
 namespace {
 
-std::optional<std::string> keyOf(std::string_view code)
+using ProfileEnvelope = CacheEnvelope<"profile", model::FundAssetProfile>;
+constexpr EnvelopeStamp kStamp{.schemaVersion = 1};
+
+std::string sourceName(model::FundAssetProfileSource source)
 {
-    if (!infrastructure::isSafeFileNamePart(code))
-        return std::nullopt;
-    return "asset-class/" + std::string(code) + ".json";
+    return std::string(common::serialName(source));
 }
 
 } // namespace
@@ -22,34 +22,31 @@ FundAssetProfileDiskCache::FundAssetProfileDiskCache(infrastructure::FileStore& 
 
 std::optional<LoadedProfile> FundAssetProfileDiskCache::load(std::string_view code) const
 {
-    const auto key = keyOf(code);
+    const auto key = codeFileKey("asset-class", code);
     if (!key)
         return std::nullopt;
-    const auto bytes = store_.read(*key);
-    if (!bytes)
+    const auto envelope = loadEnvelope<ProfileEnvelope>(store_, *key, kStamp);
+    if (!envelope)
         return std::nullopt;
-    FundAssetProfileEnvelope envelope;
-    try {
-        envelope = model::readJsonText<FundAssetProfileEnvelope>(utf8TextOf(*bytes), {.ignoreUnknownKeys = true});
-    } catch (const std::exception&) {
+    if (envelope->payload.code != code || envelope->source != sourceName(envelope->payload.source)) {
         store_.remove(*key);
         return std::nullopt;
     }
-    if (envelope.schemaVersion != 1 || envelope.profile.code != code || envelope.source != envelope.profile.source) {
-        store_.remove(*key);
-        return std::nullopt;
-    }
-    return LoadedProfile{envelope.profile, envelope.fetchedAtEpochMs,
-                         isFreshAt(now_(), envelope.fetchedAtEpochMs, kFreshForMs)};
+    return LoadedProfile{envelope->payload, envelope->fetchedAtEpochMs,
+                         isFreshAt(now_(), envelope->fetchedAtEpochMs, kFreshForMs)};
 }
 
 bool FundAssetProfileDiskCache::save(const model::FundAssetProfile& profile)
 {
-    const auto key = keyOf(profile.code);
+    const auto key = codeFileKey("asset-class", profile.code);
     if (!key)
         return false;
-    const FundAssetProfileEnvelope envelope{1, profile, profile.fetchedAtEpochMs, profile.source};
-    return store_.write(*key, bytesOf(model::writeJsonText(envelope)));
+    ProfileEnvelope envelope;
+    envelope.schemaVersion = kStamp.schemaVersion;
+    envelope.payload = profile;
+    envelope.fetchedAtEpochMs = profile.fetchedAtEpochMs;
+    envelope.source = sourceName(profile.source);
+    return writeRecordFile(store_, *key, envelope);
 }
 
 } // namespace lkx::marketdata::cache

@@ -27,24 +27,6 @@ struct LoadedProfile {
     LKX_RECORD(LoadedProfile)
 };
 
-// The content of one asset-profile file.
-struct FundAssetProfileEnvelope {
-    std::int32_t schemaVersion = 1;
-    model::FundAssetProfile profile{};
-    std::int64_t fetchedAtEpochMs = 0;
-    model::FundAssetProfileSource source{};
-
-    static constexpr std::string_view kTypeName = "FundAssetProfileEnvelope";
-    static constexpr auto fields()
-    {
-        using common::required;
-        using E = FundAssetProfileEnvelope;
-        return std::tuple{required("schemaVersion", &E::schemaVersion), required("profile", &E::profile),
-                          required("fetchedAtEpochMs", &E::fetchedAtEpochMs), required("source", &E::source)};
-    }
-    LKX_RECORD(FundAssetProfileEnvelope)
-};
-
 // One fund's asset profile on disk, "asset-class/<code>.json", so allocations survive a restart.
 // A file that cannot be read, has another version, or belongs to another code or source is
 // deleted on load. Codes that do not look like codes name no file.

@@ -1,25 +1,16 @@
 #include "marketdata/cache/HkFundCapabilityDiskCache.h"
 
-#include "marketdata/cache/JsonFiles.h"
-#include "marketdata/model/MarketDataJson.h"
+#include "marketdata/cache/CacheFile.h"
 
 namespace lkx::marketdata::cache {
 namespace {
 
+using CapabilityEnvelope = CacheEnvelope<"record", CapabilityRecord>;
+using DirectoryEnvelope = CacheEnvelope<"rows", std::vector<DirectoryRow>>;
+
 std::optional<std::string> capabilityKey(std::string_view code)
 {
-    if (!infrastructure::isSafeFileNamePart(code))
-        return std::nullopt;
-    return "hk-fund-capability/" + std::string(code) + ".json";
-}
-
-template <class R> std::optional<R> readEnvelope(const std::vector<std::uint8_t>& bytes)
-{
-    try {
-        return model::readJsonText<R>(utf8TextOf(bytes), {.ignoreUnknownKeys = true});
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return codeFileKey("hk-fund-capability", code);
 }
 
 } // namespace
@@ -34,20 +25,16 @@ std::optional<LoadedCapability> HkFundCapabilityDiskCache::loadCapability(std::s
     const auto key = capabilityKey(code);
     if (!key)
         return std::nullopt;
-    const auto bytes = store_.read(*key);
-    if (!bytes)
+    const auto envelope = loadEnvelope<CapabilityEnvelope>(store_, *key, {.schemaVersion = SCHEMA_VERSION});
+    if (!envelope)
         return std::nullopt;
-    const auto envelope = readEnvelope<CapabilityEnvelope>(*bytes);
-    const auto identity =
-        envelope ? common::enumFromName<model::HkFundIdentityState>(envelope->record.identity) : std::nullopt;
-    const auto currency =
-        envelope ? common::enumFromName<model::HkFundCurrency>(envelope->record.currency) : std::nullopt;
-    if (!envelope || envelope->schemaVersion != SCHEMA_VERSION || envelope->record.code != code || !identity ||
-        !currency) {
+    const auto identity = common::enumFromName<model::HkFundIdentityState>(envelope->payload.identity);
+    const auto currency = common::enumFromName<model::HkFundCurrency>(envelope->payload.currency);
+    if (envelope->payload.code != code || !identity || !currency) {
         store_.remove(*key);
         return std::nullopt;
     }
-    const CapabilityRecord& r = envelope->record;
+    const CapabilityRecord& r = envelope->payload;
     LoadedCapability out;
     out.code = r.code;
     out.identity = *identity;
@@ -74,17 +61,17 @@ bool HkFundCapabilityDiskCache::saveCapability(
         return false;
     CapabilityEnvelope envelope;
     envelope.schemaVersion = SCHEMA_VERSION;
-    envelope.record.code = std::string(code);
-    envelope.record.identity = std::string(common::enumName(identity));
-    envelope.record.currency = std::string(common::enumName(currency));
-    envelope.record.hkfcode = hkfcode;
-    envelope.record.name = name;
-    envelope.record.foundDateEpochDay = foundDateEpochDay;
+    envelope.payload.code = std::string(code);
+    envelope.payload.identity = std::string(common::enumName(identity));
+    envelope.payload.currency = std::string(common::enumName(currency));
+    envelope.payload.hkfcode = hkfcode;
+    envelope.payload.name = name;
+    envelope.payload.foundDateEpochDay = foundDateEpochDay;
     if (identitySource)
-        envelope.record.identitySource = std::string(common::enumName(*identitySource));
-    envelope.record.observedAtEpochMillis = observedAtEpochMillis;
+        envelope.payload.identitySource = std::string(common::enumName(*identitySource));
+    envelope.payload.observedAtEpochMillis = observedAtEpochMillis;
     envelope.fetchedAtEpochMs = fetchedAtEpochMs;
-    return store_.write(*key, bytesOf(model::writeJsonText(envelope)));
+    return writeRecordFile(store_, *key, envelope);
 }
 
 void HkFundCapabilityDiskCache::remove(std::string_view code)
@@ -96,16 +83,15 @@ void HkFundCapabilityDiskCache::remove(std::string_view code)
 std::optional<LoadedDirectory> HkFundCapabilityDiskCache::loadDirectory() const
 {
     const std::string key(kDirectoryKey);
-    const auto bytes = store_.read(key);
-    if (!bytes)
+    const auto envelope = loadEnvelope<DirectoryEnvelope>(store_, key, {.schemaVersion = DIRECTORY_SCHEMA_VERSION});
+    if (!envelope)
         return std::nullopt;
-    const auto envelope = readEnvelope<DirectoryEnvelope>(*bytes);
-    if (!envelope || envelope->schemaVersion != DIRECTORY_SCHEMA_VERSION || envelope->rows.empty()) {
+    if (envelope->payload.empty()) {
         store_.remove(key);
         return std::nullopt;
     }
     LoadedDirectory out;
-    for (const auto& row : envelope->rows) {
+    for (const auto& row : envelope->payload) {
         const auto currency = common::enumFromName<model::HkFundCurrency>(row.currency);
         if (!currency)
             continue;
@@ -127,11 +113,11 @@ bool HkFundCapabilityDiskCache::saveDirectory(const std::vector<model::HkFundDir
     DirectoryEnvelope envelope;
     envelope.schemaVersion = DIRECTORY_SCHEMA_VERSION;
     envelope.fetchedAtEpochMs = fetchedAtEpochMs;
-    envelope.rows.reserve(entries.size());
+    envelope.payload.reserve(entries.size());
     for (const auto& e : entries)
-        envelope.rows.push_back({e.code, e.hkfcode, e.name, e.currencyRaw, std::string(common::enumName(e.currency)),
-                                 e.navDateEpochDay, e.nav, e.navChangeRate, e.purchasableRaw});
-    return store_.write(std::string(kDirectoryKey), bytesOf(model::writeJsonText(envelope)));
+        envelope.payload.push_back({e.code, e.hkfcode, e.name, e.currencyRaw, std::string(common::enumName(e.currency)),
+                                    e.navDateEpochDay, e.nav, e.navChangeRate, e.purchasableRaw});
+    return writeRecordFile(store_, std::string(kDirectoryKey), envelope);
 }
 
 } // namespace lkx::marketdata::cache

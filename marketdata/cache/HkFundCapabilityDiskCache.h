@@ -42,22 +42,6 @@ struct CapabilityRecord {
     LKX_RECORD(CapabilityRecord)
 };
 
-struct CapabilityEnvelope {
-    std::int32_t schemaVersion = 1;
-    CapabilityRecord record{};
-    std::int64_t fetchedAtEpochMs = 0;
-
-    static constexpr std::string_view kTypeName = "CapabilityEnvelope";
-    static constexpr auto fields()
-    {
-        using common::required;
-        return std::tuple{required("schemaVersion", &CapabilityEnvelope::schemaVersion),
-                          required("record", &CapabilityEnvelope::record),
-                          required("fetchedAtEpochMs", &CapabilityEnvelope::fetchedAtEpochMs)};
-    }
-    LKX_RECORD(CapabilityEnvelope)
-};
-
 struct DirectoryRow {
     std::string code{};
     std::string hkfcode{};
@@ -86,22 +70,6 @@ struct DirectoryRow {
                           field("purchasableRaw", &R::purchasableRaw)};
     }
     LKX_RECORD(DirectoryRow)
-};
-
-struct DirectoryEnvelope {
-    std::int32_t schemaVersion = 1;
-    std::vector<DirectoryRow> rows{};
-    std::int64_t fetchedAtEpochMs = 0;
-
-    static constexpr std::string_view kTypeName = "DirectoryEnvelope";
-    static constexpr auto fields()
-    {
-        using common::required;
-        return std::tuple{required("schemaVersion", &DirectoryEnvelope::schemaVersion),
-                          required("rows", &DirectoryEnvelope::rows),
-                          required("fetchedAtEpochMs", &DirectoryEnvelope::fetchedAtEpochMs)};
-    }
-    LKX_RECORD(DirectoryEnvelope)
 };
 
 struct LoadedCapability {

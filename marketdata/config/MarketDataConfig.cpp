@@ -1,9 +1,8 @@
 #include "marketdata/config/MarketDataConfig.h"
 
 #include "core/common/Clock.h"
-#include "core/common/Text.h"
-
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,14 +41,9 @@ std::string upper(std::string_view text)
 } // namespace
 
 MarketDataConfig::MarketDataConfig(MarketDataSettings settings, Clock nowEpochMillis)
-    : settings_(std::move(settings)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis))
+    : settings_(std::move(settings)),
+      now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis))
 {
-}
-
-const MarketDataConfig& MarketDataConfig::shared()
-{
-    static const MarketDataConfig instance;
-    return instance;
 }
 
 std::string MarketDataConfig::origin(const std::string& host) const

@@ -58,9 +58,6 @@ class MarketDataConfig {
 
     explicit MarketDataConfig(MarketDataSettings settings = {}, Clock nowEpochMillis = {});
 
-    // The process-wide configuration with the default settings.
-    static const MarketDataConfig& shared();
-
     static constexpr std::string_view stockFields = "f43,f44,f45,f46,f47,f48,f58,f60,f86,f107,f124,f169,f170,f171";
     static constexpr std::string_view stockBatchFields = "f2,f3,f4,f5,f6,f12,f13,f14,f15,f16,f17,f18,f124";
     static constexpr std::string_view fundLinkedEtfUserAgent =

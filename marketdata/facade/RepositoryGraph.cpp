@@ -1,11 +1,6 @@
 #include "marketdata/facade/RepositoryGraph.h"
 
-#include "marketdata/infrastructure/TextDecoder.h"
-#include "marketdata/provider/EastMoneyTrendProvider.h"
-#include "marketdata/provider/FallbackTrendProvider.h"
-#include "marketdata/provider/SinaTrendProvider.h"
-#include "marketdata/provider/TencentTrendProvider.h"
-#include "marketdata/repository/MarketCenterSources.h"
+#include "marketdata/repository/RepositorySources.h"
 #include "marketdata/repository/dailyhistory/DailyKlineSources.h"
 #include "marketdata/repository/dailyhistory/StockDailyHistoryRepository.h"
 
@@ -19,28 +14,25 @@ RepositoryGraph buildRepositoryGraph(const std::shared_ptr<infrastructure::HttpT
     using namespace repository;
     const auto& config = settings.config;
     const auto& now = settings.nowEpochMillis;
+    RepositorySources sources = makeRepositorySources(transport, config, now);
     RepositoryGraph g;
-    g.hkFundCapability = std::make_shared<HkFundCapabilityRepository>(transport, cache, fileStore, now, config);
-    g.fund = std::make_shared<FundDataRepository>(transport, cache, g.hkFundCapability, fileStore, now, config);
-    g.stock = std::make_shared<StockDataRepository>(transport, cache, config);
-    g.estimate =
-        std::make_shared<FundEstimateRepository>(transport, cache, g.fund, g.stock, g.hkFundCapability, now, config);
-    const auto sharedConfig = std::make_shared<const config::MarketDataConfig>(config);
-    g.trend = std::make_shared<TrendDataRepository>(
-        std::make_shared<provider::FallbackTrendProvider>(
-            std::make_shared<provider::EastMoneyTrendProvider>(transport, sharedConfig),
-            std::make_shared<provider::TencentTrendProvider>(transport, sharedConfig, now),
-            std::make_shared<provider::SinaTrendProvider>(transport, sharedConfig)),
-        cache);
+    g.hkFundCapability =
+        std::make_shared<HkFundCapabilityRepository>(std::move(sources.hkFundCapability), cache, fileStore, now);
+    g.fund =
+        std::make_shared<FundDataRepository>(std::move(sources.fundData), cache, g.hkFundCapability, fileStore, now);
+    g.stock = std::make_shared<StockDataRepository>(cache, std::move(sources.stockQuotes));
+    g.estimate = std::make_shared<FundEstimateRepository>(std::move(sources.estimate), cache, g.fund, g.stock,
+                                                          g.hkFundCapability, now);
+    g.trend = std::make_shared<TrendDataRepository>(std::move(sources.trend), cache);
     g.marketCenter = std::make_shared<MarketCenterRepository>(
-        std::make_shared<EastMoneyMarketCenterSource>(transport, sharedConfig),
-        std::make_shared<SinaExchangeRateSource>(transport, infrastructure::createPlatformTextDecoder(), sharedConfig),
-        cache, now);
-    g.fee = std::make_shared<FundFeeRepository>(transport, cache, fileStore, now, config);
-    g.navHistory =
-        std::make_shared<FundNavHistoryRepository>(transport, g.fund, cache, g.hkFundCapability, now, config);
-    g.assetProfile =
-        std::make_shared<FundAssetProfileRepository>(transport, g.fund, cache, fileStore, now, settings.pause, config);
+        std::move(sources.marketCenter.quotes), std::move(sources.marketCenter.exchangeRates), cache, now);
+    g.fee = std::make_shared<FundFeeRepository>(std::move(sources.fee), cache, fileStore, now);
+    g.navHistory = std::make_shared<FundNavHistoryRepository>(std::move(sources.navHistory), g.fund, cache,
+                                                              g.hkFundCapability, now);
+    g.assetProfile = std::make_shared<FundAssetProfileRepository>(std::move(sources.assetProfile), g.fund, cache,
+                                                                  fileStore, now, settings.pause);
+    // Daily ranges and dividends live in packages of their own, with their own sources.
+    const auto sharedConfig = std::make_shared<const config::MarketDataConfig>(config);
     const auto dailySources = std::make_shared<dailyhistory::HttpDailyKlineSources>(transport, sharedConfig);
     g.stockDaily = std::make_shared<dailyhistory::StockDailyHistoryCoordinator>(
         std::make_shared<dailyhistory::StockDailyHistoryRepository>(dailySources, dailySources, dailySources, now),

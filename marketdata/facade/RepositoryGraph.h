@@ -44,7 +44,7 @@ struct RepositoryGraph {
 // What a graph is built from besides transport, file store and cache; tests point these at
 // loopback services and a hand-moved clock.
 struct RepositoryGraphSettings {
-    config::MarketDataConfig config = config::MarketDataConfig::shared();
+    config::MarketDataConfig config{};
     // Epoch milliseconds; the system clock when empty.
     std::function<std::int64_t()> nowEpochMillis{};
     // The asset-profile repository's wait between batches; a timed wait when empty.

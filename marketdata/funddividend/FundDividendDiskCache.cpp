@@ -1,11 +1,15 @@
 #include "marketdata/funddividend/FundDividendDiskCache.h"
 
-#include "marketdata/cache/JsonFiles.h"
-#include "marketdata/model/MarketDataJson.h"
+#include "marketdata/cache/CacheFile.h"
 
 #include <stdexcept>
 
 namespace lkx::marketdata::funddividend {
+namespace {
+
+using DividendEnvelope = cache::CacheEnvelope<"records", std::vector<FundDividendRecord>>;
+
+} // namespace
 
 FundDividendDiskCache::FundDividendDiskCache(infrastructure::FileStore& store, Clock nowEpochMillis)
     : store_(store), now_(std::move(nowEpochMillis))
@@ -19,44 +23,29 @@ std::string FundDividendDiskCache::cacheKey(std::string_view code)
 
 std::optional<LoadedFundDividends> FundDividendDiskCache::load(const std::string& code) const
 {
-    if (!infrastructure::isSafeFileNamePart(code))
+    const auto key = cache::codeFileKey("funddiv", code);
+    if (!key)
         return std::nullopt;
-    const std::string key = cacheKey(code);
-    const auto bytes = store_.read(key);
-    if (!bytes)
+    auto envelope = cache::loadEnvelope<DividendEnvelope>(
+        store_, *key, {.schemaVersion = SCHEMA_VERSION, .providerVersion = PROVIDER_VERSION, .code = code});
+    if (!envelope)
         return std::nullopt;
-    FundDividendEnvelope envelope;
-    bool valid = false;
-    try {
-        envelope = model::readJsonText<FundDividendEnvelope>(cache::utf8TextOf(*bytes), {.ignoreUnknownKeys = true});
-        valid = envelope.schemaVersion == SCHEMA_VERSION && envelope.providerVersion == PROVIDER_VERSION &&
-                envelope.code == code;
-    } catch (const common::JsonDecodeError&) {
-    }
-    if (!valid) {
-        store_.remove(key);
-        return std::nullopt;
-    }
     LoadedFundDividends loaded;
-    loaded.records = std::move(envelope.records);
-    loaded.fetchedAtEpochMs = envelope.fetchedAtEpochMs;
-    loaded.isFresh = cache::isFreshAt(now_(), envelope.fetchedAtEpochMs, FRESH_MS);
+    loaded.records = std::move(envelope->payload);
+    loaded.fetchedAtEpochMs = envelope->fetchedAtEpochMs;
+    loaded.isFresh = cache::isFreshAt(now_(), envelope->fetchedAtEpochMs, FRESH_MS);
     return loaded;
 }
 
 void FundDividendDiskCache::save(const std::string& code, const std::vector<FundDividendRecord>& records,
                                  std::int64_t fetchedAtEpochMs)
 {
-    if (!infrastructure::isSafeFileNamePart(code))
+    const auto key = cache::codeFileKey("funddiv", code);
+    if (!key)
         return;
-    FundDividendEnvelope envelope;
-    envelope.code = code;
-    envelope.records = records;
-    envelope.fetchedAtEpochMs = fetchedAtEpochMs;
-    const std::string text = model::writeJsonText(envelope);
-    const std::string key = cacheKey(code);
-    if (!store_.write(key, cache::bytesOf(text)))
-        throw std::runtime_error("无法写入文件 " + key);
+    const DividendEnvelope envelope{SCHEMA_VERSION, PROVIDER_VERSION, code, records, fetchedAtEpochMs, std::nullopt};
+    if (!cache::writeRecordFile(store_, *key, envelope))
+        throw std::runtime_error("无法写入文件 " + *key);
 }
 
 } // namespace lkx::marketdata::funddividend

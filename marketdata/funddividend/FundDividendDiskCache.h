@@ -13,26 +13,6 @@
 
 namespace lkx::marketdata::funddividend {
 
-// A fund's dividend file: "funddiv/<code>.json" in the market-data cache folder.
-struct FundDividendEnvelope {
-    std::int32_t schemaVersion = 1;
-    std::int32_t providerVersion = 1;
-    std::string code{};
-    std::vector<FundDividendRecord> records{};
-    std::int64_t fetchedAtEpochMs = 0;
-
-    static constexpr std::string_view kTypeName = "Envelope";
-    static constexpr auto fields()
-    {
-        using common::required;
-        using E = FundDividendEnvelope;
-        return std::tuple{required("schemaVersion", &E::schemaVersion),
-                          required("providerVersion", &E::providerVersion), required("code", &E::code),
-                          required("records", &E::records), required("fetchedAtEpochMs", &E::fetchedAtEpochMs)};
-    }
-    LKX_RECORD(FundDividendEnvelope)
-};
-
 struct LoadedFundDividends {
     std::vector<FundDividendRecord> records{};
     std::int64_t fetchedAtEpochMs = 0;
@@ -50,8 +30,8 @@ struct LoadedFundDividends {
     LKX_RECORD(LoadedFundDividends)
 };
 
-// One JSON file per fund. A file that cannot be used (broken JSON, a missing key, another
-// version, another code) is deleted when read; a file is never deleted for its age, so an
+// One JSON file per fund, "funddiv/<code>.json" in the market-data cache folder. A file that cannot be used (broken
+// JSON, a missing key, another version, another code) is deleted when read; a file is never deleted for its age, so an
 // outdated copy stays available as a fallback. Codes that do not look like codes name no file.
 class FundDividendDiskCache {
   public:

@@ -1,10 +1,10 @@
 #include "marketdata/funddividend/FundDividendProvider.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/quotes/UnicodeText.h"
 #include "marketdata/error/MarketDataError.h"
-#include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/Temporal.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/HtmlTableReader.h"
@@ -14,8 +14,8 @@
 namespace lkx::marketdata::funddividend {
 namespace {
 
+using common::Regex;
 using error::MarketDataError;
-using infrastructure::Regex;
 
 constexpr std::string_view kEmptyNotice = "暂无分红信息";
 constexpr std::string_view kPerTenHeader = "每10份分红";

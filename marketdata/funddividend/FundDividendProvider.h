@@ -38,7 +38,7 @@ class FundDividendProvider {
     static constexpr std::string_view kSourceTag = "eastmoney-fhsp";
 
     explicit FundDividendProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                  config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                  config::MarketDataConfig config);
 
     // `code` is already trimmed. Fails with ParseFailed when the page has no dividend table or the
     // table gives no record; transport failures pass out unchanged.

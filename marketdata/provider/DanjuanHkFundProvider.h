@@ -3,6 +3,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/HkFundRecords.h"
+#include "marketdata/provider/HkFundIdentityProviding.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,18 +18,18 @@ namespace lkx::marketdata::provider {
 // addressed by the six-digit mainland code: whether the platform calls a code a
 // mutual-recognition fund, and pages of its NAV history. Reads strictly: an answer it cannot
 // trust fails with ParseFailed; transport failures pass out unchanged. Stateless.
-class DanjuanHkFundProvider {
+class DanjuanHkFundProvider final : public HkFundIdentityProviding {
   public:
     explicit DanjuanHkFundProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                   config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                   config::MarketDataConfig config);
 
     // Nothing when the platform does not know the code (result_code 600001).
     std::optional<model::HkFundIdentityObservation> fetchIdentityObservation(const std::string& code,
-                                                                             std::stop_token stop = {}) const;
+                                                                             std::stop_token stop = {}) const override;
 
     // Pages count from 1.
     model::HkFundNavPage fetchNavPage(const std::string& code, std::int32_t page, std::int32_t size,
-                                      std::stop_token stop = {}) const;
+                                      std::stop_token stop = {}) const override;
 
     // The readers of one answer already fetched.
     static std::optional<model::HkFundIdentityObservation> parseIdentity(std::string_view body,

@@ -4,6 +4,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/FundAssetProfile.h"
+#include "marketdata/provider/FundAssetProfileProviding.h"
 
 #include <cstdint>
 #include <functional>
@@ -47,18 +48,18 @@ struct FundMNAssetAllocationResponse {
 
 // A fund's latest reported asset allocation from the mobile fund API's allocation endpoint.
 // Stateless; one request with no headers per call.
-class EastMoneyFundAssetProfileProvider {
+class EastMoneyFundAssetProfileProvider final : public FundAssetProfileProviding {
   public:
     using Clock = std::function<std::int64_t()>;
 
     // `nowEpochMillis` defaults to the system clock.
     explicit EastMoneyFundAssetProfileProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                               config::MarketDataConfig config = config::MarketDataConfig::shared(),
-                                               Clock nowEpochMillis = {});
+                                               config::MarketDataConfig config, Clock nowEpochMillis = {});
 
     // Nothing when the answer lists no allocation. An answer that is not a document of the
     // expected shape fails with ParseFailed "资产配置响应解析失败"; transport failures pass out.
-    std::optional<model::FundAssetProfile> fetchAllocation(const std::string& code, std::stop_token stop = {}) const;
+    std::optional<model::FundAssetProfile> fetchAllocation(const std::string& code,
+                                                           std::stop_token stop = {}) const override;
 
     // The reader of an answer already fetched; the clock is read only when a profile is built.
     static std::optional<model::FundAssetProfile> parseAllocation(const std::string& code, std::string_view body,

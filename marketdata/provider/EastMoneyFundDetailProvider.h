@@ -3,6 +3,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/FundDetail.h"
+#include "marketdata/provider/FundDetailProviding.h"
 
 #include <memory>
 #include <optional>
@@ -15,13 +16,13 @@ namespace lkx::marketdata::provider {
 // Reads a fund's detail script file (a script of "var name = value;" declarations) into a
 // FundDetail. Each variable is read on its own: one that is missing or unreadable only leaves
 // its part empty. An answer with no declaration at all (an error page) is no script.
-class EastMoneyFundDetailProvider {
+class EastMoneyFundDetailProvider final : public FundDetailProviding {
   public:
     explicit EastMoneyFundDetailProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                         config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                         config::MarketDataConfig config);
 
     // Fails with the transport's failure, or ParseFailed when the answer declares nothing.
-    model::FundDetail fetchFundDetail(const std::string& code, std::stop_token stop = {}) const;
+    model::FundDetail fetchFundDetail(const std::string& code, std::stop_token stop = {}) const override;
 
     // The file rules on text already fetched.
     static model::FundDetail parseFundDetail(const std::string& code, std::string_view script);

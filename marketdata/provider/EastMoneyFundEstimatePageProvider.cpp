@@ -1,7 +1,7 @@
 #include "marketdata/provider/EastMoneyFundEstimatePageProvider.h"
 
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
-#include "marketdata/infrastructure/Regex.h"
 #include "marketdata/provider/FundSourceText.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 namespace lkx::marketdata::provider {
 namespace {
 
-using infrastructure::Regex;
+using common::Regex;
 
 constexpr std::size_t kDateWindowCharacters = 200;
 constexpr std::size_t kMinimumCells = 10;

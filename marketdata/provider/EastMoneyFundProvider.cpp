@@ -2,9 +2,9 @@
 
 #include "core/common/Clock.h"
 #include "core/common/Days.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
-#include "marketdata/infrastructure/Regex.h"
 #include "marketdata/model/MarketDataJson.h"
 #include "marketdata/provider/FundSourceText.h"
 
@@ -13,8 +13,8 @@
 namespace lkx::marketdata::provider {
 namespace {
 
+using common::Regex;
 using error::MarketDataError;
-using infrastructure::Regex;
 
 // The fund block of the mobile API's basic-information answer; every value is text or null.
 struct FundLatestNavData {

@@ -4,6 +4,7 @@
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/FundQuote.h"
 #include "marketdata/model/FundType.h"
+#include "marketdata/provider/FundQuoteProviding.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,43 +14,6 @@
 #include <string_view>
 
 namespace lkx::marketdata::provider {
-
-// A fund's latest official NAV as the mobile fund service reports it, with the type facts of the
-// same answer and its two exchange-listing flags exactly as received.
-struct FundLatestNavParsed {
-    model::FundQuote quote{};
-    model::FundTypeReference typeReference{};
-    std::optional<std::string> isexchg{};
-    std::optional<std::string> listTexch{};
-
-    static constexpr std::string_view kTypeName = "FundLatestNavParsed";
-    static constexpr auto fields()
-    {
-        using common::field;
-        using P = FundLatestNavParsed;
-        return std::tuple{field("quote", &P::quote), field("typeReference", &P::typeReference),
-                          field("isexchg", &P::isexchg), field("listTexch", &P::listTexch)};
-    }
-    LKX_RECORD(FundLatestNavParsed)
-};
-
-// The purchase fee rates of a fund, per cent (0.15 means 0.15 %).
-struct PurchaseFeeReference {
-    std::string code{};
-    std::optional<double> rate{};
-    std::optional<double> sourceRate{};
-    std::int64_t fetchedAt = 0; // epoch milliseconds
-
-    static constexpr std::string_view kTypeName = "PurchaseFeeReference";
-    static constexpr auto fields()
-    {
-        using common::field;
-        using R = PurchaseFeeReference;
-        return std::tuple{field("code", &R::code), field("rate", &R::rate), field("sourceRate", &R::sourceRate),
-                          field("fetchedAt", &R::fetchedAt)};
-    }
-    LKX_RECORD(PurchaseFeeReference)
-};
 
 // The date, NAV and change of one NAV point of the detail script's trend.
 struct NavTriple {
@@ -69,20 +33,20 @@ struct NavTriple {
 
 // The source of a fund's latest official NAV: the mobile fund API first, the fund's detail
 // script as the second road. Stateless; every call sends one request with no headers.
-class EastMoneyFundProvider {
+class EastMoneyFundProvider final : public FundQuoteProviding {
   public:
     explicit EastMoneyFundProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                   config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                   config::MarketDataConfig config);
 
     // Fails with ParseFailed "最新净值字段缺失" (reason NavMissing) when the answer has no usable NAV; transport and
     // JSON reader failures pass out unchanged.
-    FundLatestNavParsed fetchLatestQuoteParsed(const std::string& code, std::stop_token stop = {}) const;
+    FundLatestNavParsed fetchLatestQuoteParsed(const std::string& code, std::stop_token stop = {}) const override;
 
     // Fails only when the transport fails; missing parts of the script leave values absent.
-    model::FundQuote fetchQuote(const std::string& code, std::stop_token stop = {}) const;
+    model::FundQuote fetchQuote(const std::string& code, std::stop_token stop = {}) const override;
 
     // Fails with ParseFailed "申购费率字段缺失" when the answer has no fund block.
-    PurchaseFeeReference fetchPurchaseFeeReference(const std::string& code, std::stop_token stop = {}) const;
+    PurchaseFeeReference fetchPurchaseFeeReference(const std::string& code, std::stop_token stop = {}) const override;
 
     // The readers of the two answers, on text already fetched.
     static FundLatestNavParsed parseLatestQuote(const std::string& code, std::string_view body);

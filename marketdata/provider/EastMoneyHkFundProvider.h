@@ -5,6 +5,7 @@
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/HkFundRecords.h"
 #include "marketdata/model/Temporal.h"
+#include "marketdata/provider/HkFundDirectoryProviding.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,27 +17,6 @@
 #include <vector>
 
 namespace lkx::marketdata::provider {
-
-// The mutual-recognition fund directory as far as it was read. The walk stops after a fixed
-// number of pages, so a long directory can be cut short: `isComplete` is false then, and a code
-// missing from `entries` proves nothing about that code.
-struct HkFundDirectory {
-    std::vector<model::HkFundDirectoryEntry> entries{};
-    // The row total the first page announced, when it announced one.
-    std::optional<std::int32_t> reportedTotalCount{};
-    // True when the walk ended on an empty page or once the announced total was reached.
-    bool isComplete = false;
-
-    static constexpr std::string_view kTypeName = "HkFundDirectory";
-    static constexpr auto fields()
-    {
-        using common::required;
-        using D = HkFundDirectory;
-        return std::tuple{required("entries", &D::entries), required("reportedTotalCount", &D::reportedTotalCount),
-                          required("isComplete", &D::isComplete)};
-    }
-    LKX_RECORD(HkFundDirectory)
-};
 
 // One page of the directory as the fund-list method answered it.
 struct HkFundDirectoryPage {
@@ -56,7 +36,7 @@ struct HkFundDirectoryPage {
 // Hong Kong mutual-recognition funds on the overseas fund API: the directory of every such fund
 // and pages of one fund's official NAV history. Reads strictly: an answer it cannot trust fails
 // with ParseFailed; transport failures pass out unchanged. Stateless.
-class EastMoneyHkFundProvider {
+class EastMoneyHkFundProvider final : public HkFundDirectoryProviding {
   public:
     using Today = std::function<model::LocalDate()>;
 
@@ -66,11 +46,10 @@ class EastMoneyHkFundProvider {
 
     // `today` defaults to the current date in the machine's local time zone.
     explicit EastMoneyHkFundProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                     config::MarketDataConfig config = config::MarketDataConfig::shared(),
-                                     Today today = {});
+                                     config::MarketDataConfig config, Today today = {});
 
     // Every page of the directory over the last 365 days, in the order pages and rows arrived.
-    HkFundDirectory fetchDirectory(std::stop_token stop = {}) const;
+    HkFundDirectory fetchDirectory(std::stop_token stop = {}) const override;
 
     // One page of a fund's NAV history; dates are "yyyy-MM-dd", an absent one is sent empty.
     // With `expectedCode`, every row must carry that mainland code and the page is keyed by it.
@@ -78,7 +57,7 @@ class EastMoneyHkFundProvider {
                                       const std::optional<std::string>& startDate = std::nullopt,
                                       const std::optional<std::string>& endDate = std::nullopt,
                                       const std::optional<std::string>& expectedCode = std::nullopt,
-                                      std::stop_token stop = {}) const;
+                                      std::stop_token stop = {}) const override;
 
     // The readers of one answer already fetched.
     static HkFundDirectoryPage parseDirectoryPage(std::string_view body);

@@ -1,16 +1,16 @@
 #include "marketdata/provider/EastMoneyHoldingsProvider.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "marketdata/error/MarketDataError.h"
-#include "marketdata/infrastructure/Regex.h"
 
 #include <optional>
 
 namespace lkx::marketdata::provider {
 namespace {
 
+using common::Regex;
 using error::MarketDataError;
-using infrastructure::Regex;
 
 constexpr std::string_view kContentOpen = "content:\"";
 constexpr std::string_view kContentClose = "\",arryear:";

@@ -3,6 +3,7 @@
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/NavHistory.h"
+#include "marketdata/provider/NavHistoryProviding.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,23 +15,9 @@
 
 namespace lkx::marketdata::provider {
 
-// A fund's NAV points over a range, oldest first, and whether the whole range was delivered.
-struct ProvenNavRange {
-    std::vector<model::NavPoint> points{};
-    bool complete = false;
-
-    static constexpr std::string_view kTypeName = "ProvenNavRange";
-    static constexpr auto fields()
-    {
-        using common::field;
-        return std::tuple{field("points", &ProvenNavRange::points), field("complete", &ProvenNavRange::complete)};
-    }
-    LKX_RECORD(ProvenNavRange)
-};
-
 // Reads a fund's official NAVs over a range of days from the paged NAV history API, 20 rows a
 // page, pages strictly one after another.
-class EastMoneyNavHistoryProvider {
+class EastMoneyNavHistoryProvider final : public NavHistoryProviding {
   public:
     using Clock = std::function<std::int64_t()>;
 
@@ -38,8 +25,7 @@ class EastMoneyNavHistoryProvider {
 
     // `nowEpochMillis` defaults to the system clock; it bounds an open or future end of a range.
     explicit EastMoneyNavHistoryProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                         config::MarketDataConfig config = config::MarketDataConfig::shared(),
-                                         Clock nowEpochMillis = {});
+                                         config::MarketDataConfig config, Clock nowEpochMillis = {});
 
     // `complete` is true only when every announced page came with rows and the rows received
     // reach the largest row count any page announced. The walk never takes more pages than the
@@ -48,7 +34,8 @@ class EastMoneyNavHistoryProvider {
     // ParseFailed "lsjz 无数据：" plus the code when a page has no rows block; transport and JSON
     // reader failures pass out.
     ProvenNavRange fetchRangeProven(const std::string& code, const std::optional<model::LocalDate>& from,
-                                    const std::optional<model::LocalDate>& to, std::stop_token stop = {}) const;
+                                    const std::optional<model::LocalDate>& to,
+                                    std::stop_token stop = {}) const override;
 
   private:
     std::shared_ptr<infrastructure::HttpTransport> transport_;

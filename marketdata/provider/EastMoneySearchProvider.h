@@ -4,6 +4,7 @@
 #include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/FundType.h"
 #include "marketdata/model/SearchResult.h"
+#include "marketdata/provider/FundSearchProviding.h"
 
 #include <memory>
 #include <optional>
@@ -18,13 +19,14 @@ namespace lkx::marketdata::provider {
 // lookup of one fund code. An unreadable answer is answered with nothing. The keyword search
 // fails with the transport's failure; the type lookup answers nothing then too. A cancelled
 // caller still gets its cancellation (OperationCancelled).
-class EastMoneySearchProvider {
+class EastMoneySearchProvider final : public FundSearchProviding {
   public:
     explicit EastMoneySearchProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                     config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                     config::MarketDataConfig config);
 
-    std::vector<model::SearchResult> search(const std::string& keyword, std::stop_token stop = {}) const;
-    std::optional<model::FundTypeReference> findFundType(const std::string& code, std::stop_token stop = {}) const;
+    std::vector<model::SearchResult> search(const std::string& keyword, std::stop_token stop = {}) const override;
+    std::optional<model::FundTypeReference> findFundType(const std::string& code,
+                                                         std::stop_token stop = {}) const override;
 
     // The answer's rules on text already fetched; these throw on unreadable JSON.
     static std::vector<model::SearchResult> parseSearch(std::string_view body);

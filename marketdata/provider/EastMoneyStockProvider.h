@@ -17,7 +17,7 @@ namespace lkx::marketdata::provider {
 // optionally tried a second time on the delayed quote host. Numbers are taken as sent, except
 // that a price that is not finite and positive is left out together with the change fields it
 // would carry. Stateless.
-class EastMoneyStockProvider final : public StockQuoteProviding {
+class EastMoneyStockProvider final : public StockBatchQuoteProviding {
   public:
     static constexpr std::size_t kBatchSize = 60;
 
@@ -35,7 +35,7 @@ class EastMoneyStockProvider final : public StockQuoteProviding {
     // point, code) when that equals a secid of the same request. A failed request ends the call,
     // after one second try on the delayed quote host when `retryOnDelayedHost` is set.
     StockQuoteMap fetchBatch(const std::vector<std::string>& secids, bool retryOnDelayedHost,
-                             std::stop_token stop = {});
+                             std::stop_token stop = {}) override;
 
     // The single-quote answer for `secid`; throws MarketDataError::ParseFailed.
     static model::StockQuote parseQuote(std::string_view body, const std::string& secid);

@@ -1,8 +1,8 @@
 #include "marketdata/provider/FundFeeScheduleProvider.h"
 
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "marketdata/error/MarketDataError.h"
-#include "marketdata/infrastructure/Regex.h"
 #include "marketdata/provider/FundSourceText.h"
 #include "marketdata/provider/HtmlTableReader.h"
 
@@ -15,7 +15,7 @@
 namespace lkx::marketdata::provider {
 namespace {
 
-using infrastructure::Regex;
+using common::Regex;
 using ledger::PurchaseFeeRule;
 using ledger::RedemptionFeeRule;
 

@@ -3,6 +3,7 @@
 #include "core/ledger/FeeSchedule.h"
 #include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/HttpTransport.h"
+#include "marketdata/provider/FeeScheduleProviding.h"
 
 #include <memory>
 #include <optional>
@@ -13,32 +14,16 @@
 
 namespace lkx::marketdata::provider {
 
-// A fund's fee tiers as its fee page lists them: purchase tiers ascending by amount (possibly
-// none), redemption tiers ascending by holding days (never empty).
-struct ParsedSchedule {
-    std::vector<ledger::PurchaseFeeRule> purchaseRules{};
-    std::vector<ledger::RedemptionFeeRule> redemptionRules{};
-
-    static constexpr std::string_view kTypeName = "ParsedSchedule";
-    static constexpr auto fields()
-    {
-        using common::field;
-        return std::tuple{field("purchaseRules", &ParsedSchedule::purchaseRules),
-                          field("redemptionRules", &ParsedSchedule::redemptionRules)};
-    }
-    LKX_RECORD(ParsedSchedule)
-};
-
 // Reads a fund's fee page (HTML) into its purchase and redemption fee tiers, with substring
 // searches over the markup. The redemption table is required, the purchase table optional.
-class FundFeeScheduleProvider {
+class FundFeeScheduleProvider final : public FeeScheduleProviding {
   public:
     explicit FundFeeScheduleProvider(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                     config::MarketDataConfig config = config::MarketDataConfig::shared());
+                                     config::MarketDataConfig config);
 
     // Fails with ParseFailed "jjfl 赎回阶梯表未找到：" plus the code when the page has no readable
     // redemption table; transport failures pass out unchanged.
-    ParsedSchedule fetchSchedule(const std::string& code, std::stop_token stop = {}) const;
+    ParsedSchedule fetchSchedule(const std::string& code, std::stop_token stop = {}) const override;
 
     static ParsedSchedule parseSchedule(const std::string& code, std::string_view page);
 

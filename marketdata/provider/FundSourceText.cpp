@@ -1,9 +1,9 @@
 #include "marketdata/provider/FundSourceText.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Regex.h"
 #include "core/common/Text.h"
 #include "core/quotes/UnicodeText.h"
-#include "marketdata/infrastructure/Regex.h"
 
 #include <charconv>
 #include <limits>
@@ -62,7 +62,7 @@ std::optional<std::string> normalizedText(const std::optional<std::string>& text
 
 std::string cleanCellText(std::string_view html)
 {
-    static const infrastructure::Regex tag("<[^>]+>");
+    static const common::Regex tag("<[^>]+>");
     std::string text;
     text.reserve(html.size());
     std::size_t pos = 0;

@@ -26,4 +26,13 @@ class StockQuoteProviding {
     virtual StockQuoteMap fetchQuotes(const std::vector<std::string>& secids, std::stop_token stop = {}) = 0;
 };
 
+// A source that also answers many secids with one request.
+class StockBatchQuoteProviding : public StockQuoteProviding {
+  public:
+    // Quotes keyed by the answer's row key when that equals a requested secid. A failed request
+    // ends the call, after one second try on the delayed quote host when `retryOnDelayedHost` is set.
+    virtual StockQuoteMap fetchBatch(const std::vector<std::string>& secids, bool retryOnDelayedHost,
+                                     std::stop_token stop = {}) = 0;
+};
+
 } // namespace lkx::marketdata::provider

@@ -27,15 +27,14 @@ std::string failureKey(const std::string& code)
 
 } // namespace
 
-FundAssetProfileRepository::FundAssetProfileRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
+FundAssetProfileRepository::FundAssetProfileRepository(FundAssetProfileSources sources,
                                                        std::shared_ptr<FundDataRepository> fundDataRepository,
                                                        std::shared_ptr<cache::MarketDataCache> cache,
                                                        std::shared_ptr<infrastructure::FileStore> fileStore,
-                                                       Clock nowEpochMillis, Delay delay,
-                                                       config::MarketDataConfig config)
+                                                       Clock nowEpochMillis, Delay delay)
     : fundDataRepository_(std::move(fundDataRepository)), cache_(std::move(cache)),
       now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)),
-      assetProfileProvider_(std::move(transport), std::move(config), now_), fileStore_(std::move(fileStore)),
+      allocations_(std::move(sources.allocations)), fileStore_(std::move(fileStore)),
       batchScheduler_(delay ? std::move(delay) : Delay(infrastructure::RequestBatchScheduler::sleepPause))
 {
     if (fileStore_)
@@ -163,7 +162,7 @@ std::optional<FundAssetProfile> FundAssetProfileRepository::fetchAllocationWithF
 {
     try {
         infrastructure::throwIfStopRequested(stop);
-        return assetProfileProvider_.fetchAllocation(code, stop);
+        return allocations_->fetchAllocation(code, stop);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& e) {

@@ -2,13 +2,10 @@
 
 #include "marketdata/cache/FundAssetProfileDiskCache.h"
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/infrastructure/RequestBatchScheduler.h"
 #include "marketdata/infrastructure/SingleFlight.h"
 #include "marketdata/model/FundAssetProfile.h"
-#include "marketdata/provider/EastMoneyFundAssetProfileProvider.h"
 #include "marketdata/repository/FundDataRepository.h"
 
 #include <cstdint>
@@ -43,12 +40,10 @@ class FundAssetProfileRepository {
 
     // Without a file store nothing is kept on disk. `nowEpochMillis` defaults to the system
     // clock and `delay` to a plain timed wait.
-    FundAssetProfileRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                               std::shared_ptr<FundDataRepository> fundDataRepository,
+    FundAssetProfileRepository(FundAssetProfileSources sources, std::shared_ptr<FundDataRepository> fundDataRepository,
                                std::shared_ptr<cache::MarketDataCache> cache,
                                std::shared_ptr<infrastructure::FileStore> fileStore = nullptr,
-                               Clock nowEpochMillis = {}, Delay delay = {},
-                               config::MarketDataConfig config = config::MarketDataConfig::shared());
+                               Clock nowEpochMillis = {}, Delay delay = {});
 
     FundAssetProfileRepository(const FundAssetProfileRepository&) = delete;
     FundAssetProfileRepository& operator=(const FundAssetProfileRepository&) = delete;
@@ -73,7 +68,7 @@ class FundAssetProfileRepository {
     std::shared_ptr<FundDataRepository> fundDataRepository_;
     std::shared_ptr<cache::MarketDataCache> cache_;
     Clock now_;
-    provider::EastMoneyFundAssetProfileProvider assetProfileProvider_;
+    std::shared_ptr<const provider::FundAssetProfileProviding> allocations_;
     std::shared_ptr<infrastructure::FileStore> fileStore_;
     std::optional<cache::FundAssetProfileDiskCache> diskCache_;
     infrastructure::RequestBatchScheduler batchScheduler_;

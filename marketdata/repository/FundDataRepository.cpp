@@ -91,30 +91,16 @@ void FundDataRepository::State::storeTypeReference(const std::string& code,
     cache->set(funddata::fundConfirmationKey(code), reference);
 }
 
-FundDataRepository::FundDataRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                       std::shared_ptr<cache::MarketDataCache> cache,
+FundDataRepository::FundDataRepository(FundDataSources sources, std::shared_ptr<cache::MarketDataCache> cache,
                                        std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
-                                       std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis,
-                                       config::MarketDataConfig config)
+                                       std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis)
 {
-    Clock clock = nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis);
-    // The overseas provider's own "today" only dates directory requests; keep it on the market's day.
-    provider::EastMoneyHkFundProvider::Today today = [clock] {
-        return model::LocalDate::ofEpochDay(common::chinaEpochDay(clock()));
-    };
     state_ = std::unique_ptr<State>(new State{
-        .transport = transport,
+        .sources = std::move(sources),
         .cache = std::move(cache),
         .hkCapabilityRepository = std::move(hkCapabilityRepository),
         .fileStore = std::move(fileStore),
-        .nowMillis = clock,
-        .config = config,
-        .fundProvider = provider::EastMoneyFundProvider(transport, config),
-        .detailProvider = provider::EastMoneyFundDetailProvider(transport, config),
-        .searchProvider = provider::EastMoneySearchProvider(transport, config),
-        .indexSearchProvider = provider::EastMoneyIndexSearchProvider(transport, config),
-        .hkOverseasProvider = provider::EastMoneyHkFundProvider(transport, config, today),
-        .danjuanProvider = provider::DanjuanHkFundProvider(transport, config),
+        .nowMillis = nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis),
         .detailDiskCache = std::nullopt,
         .deviceId = randomUuidV4(),
     });
@@ -140,7 +126,7 @@ FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_
     // neither logged, nor a reason for the fallback, nor a cool-down.
     try {
         infrastructure::throwIfStopRequested(stop);
-        provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        provider::FundLatestNavParsed parsed = s.sources.quotes->fetchLatestQuoteParsed(code, stop);
         s.storeTypeReference(code, parsed.typeReference);
         // The newest answer for a NAV date replaces the held one, so a corrected NAV of the same
         // day is never hidden behind the first one seen.
@@ -155,7 +141,7 @@ FundQuote FundDataRepository::fetchFundQuote(const std::string& code, std::stop_
 
     try {
         infrastructure::throwIfStopRequested(stop);
-        FundQuote quote = s.fundProvider.fetchQuote(code, stop);
+        FundQuote quote = s.sources.quotes->fetchQuote(code, stop);
         // The script route reads whatever page it gets; one without a usable NAV (an error page,
         // a fund the service does not know) is a failure, not a quote.
         if (!quote.unitNAV || !std::isfinite(*quote.unitNAV) || *quote.unitNAV <= 0)
@@ -234,7 +220,7 @@ FundDataRepository::fetchHkLatestFromSources(const std::string& code, const mode
         try {
             infrastructure::throwIfStopRequested(stop);
             const model::HkFundNavPage page =
-                s.hkOverseasProvider.fetchNavPage(*capability.hkfcode, 0, 1, std::nullopt, std::nullopt, code, stop);
+                s.sources.hkDirectory->fetchNavPage(*capability.hkfcode, 0, 1, std::nullopt, std::nullopt, code, stop);
             if (!page.rows.empty())
                 return std::pair{quoteOfRow(code, capability, page.rows.front()), std::string(kEastMoneyOverseas)};
         } catch (const std::bad_alloc&) {
@@ -245,7 +231,7 @@ FundDataRepository::fetchHkLatestFromSources(const std::string& code, const mode
     }
     try {
         infrastructure::throwIfStopRequested(stop);
-        const model::HkFundNavPage page = s.danjuanProvider.fetchNavPage(code, 1, 1, stop);
+        const model::HkFundNavPage page = s.sources.hkIdentity->fetchNavPage(code, 1, 1, stop);
         if (!page.rows.empty())
             return std::pair{quoteOfRow(code, capability, page.rows.front()), std::string(kDanjuan)};
     } catch (const std::bad_alloc&) {

@@ -2,9 +2,7 @@
 
 #include "core/common/Record.h"
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/FundDetail.h"
 #include "marketdata/model/FundQuote.h"
 #include "marketdata/model/FundType.h"
@@ -12,6 +10,7 @@
 #include "marketdata/model/SearchResult.h"
 #include "marketdata/model/Temporal.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
+#include "marketdata/repository/RepositorySources.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,11 +56,9 @@ class FundDataRepository {
 
     // Without a capability repository every fund takes the mainland route; without a file store
     // details are not written to disk. `nowEpochMillis` defaults to the system clock.
-    FundDataRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                       std::shared_ptr<cache::MarketDataCache> cache,
+    FundDataRepository(FundDataSources sources, std::shared_ptr<cache::MarketDataCache> cache,
                        std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
-                       std::shared_ptr<infrastructure::FileStore> fileStore = nullptr, Clock nowEpochMillis = {},
-                       config::MarketDataConfig config = config::MarketDataConfig::shared());
+                       std::shared_ptr<infrastructure::FileStore> fileStore = nullptr, Clock nowEpochMillis = {});
     ~FundDataRepository();
 
     FundDataRepository(const FundDataRepository&) = delete;

@@ -57,7 +57,7 @@ model::FundDetail FundDataRepository::fetchFundDetail(const std::string& code, s
     std::string datePart = cacheKeyPart(std::nullopt);
     try {
         infrastructure::throwIfStopRequested(stop);
-        const provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        const provider::FundLatestNavParsed parsed = s.sources.quotes->fetchLatestQuoteParsed(code, stop);
         s.storeTypeReference(code, parsed.typeReference);
         datePart = cacheKeyPart(parsed.quote.navDate);
     } catch (const std::bad_alloc&) {
@@ -71,7 +71,7 @@ model::FundDetail FundDataRepository::fetchFundDetail(const std::string& code, s
         return *held;
 
     infrastructure::throwIfStopRequested(stop);
-    model::FundDetail detail = s.detailProvider.fetchFundDetail(code, stop);
+    model::FundDetail detail = s.sources.details->fetchFundDetail(code, stop);
     s.cache->set(key, detail);
     if (s.detailDiskCache) {
         try {
@@ -92,7 +92,7 @@ std::optional<FundTypeReference> FundDataRepository::fundTypeReference(const std
     if (auto held = s.cache->value<FundTypeReference>(funddata::fundTypeKey(code), CACHE_TTL_SECONDS))
         return held;
     infrastructure::throwIfStopRequested(stop);
-    auto reference = s.searchProvider.findFundType(code, stop);
+    auto reference = s.sources.search->findFundType(code, stop);
     if (reference)
         s.cache->set(funddata::fundTypeKey(code), *reference);
     return reference;
@@ -110,7 +110,7 @@ std::optional<FundTypeReference> FundDataRepository::fundConfirmationReference(c
 
     try {
         infrastructure::throwIfStopRequested(stop);
-        const provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        const provider::FundLatestNavParsed parsed = s.sources.quotes->fetchLatestQuoteParsed(code, stop);
         s.storeTypeReference(code, parsed.typeReference);
         return parsed.typeReference;
     } catch (const std::bad_alloc&) {
@@ -139,7 +139,7 @@ std::optional<FundTypeReference> FundDataRepository::listedFundType(const std::s
 
     try {
         infrastructure::throwIfStopRequested(stop);
-        const provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        const provider::FundLatestNavParsed parsed = s.sources.quotes->fetchLatestQuoteParsed(code, stop);
         s.cache->set(listedProbeKey(code), ListedProbe(parsed.typeReference));
         s.storeTypeReference(code, parsed.typeReference);
         return parsed.typeReference;
@@ -181,7 +181,7 @@ ListedFundTypeResolution FundDataRepository::resolveListedFundType(const std::st
 
     try {
         infrastructure::throwIfStopRequested(stop);
-        const provider::FundLatestNavParsed parsed = s.fundProvider.fetchLatestQuoteParsed(code, stop);
+        const provider::FundLatestNavParsed parsed = s.sources.quotes->fetchLatestQuoteParsed(code, stop);
         const model::ListedFundAuthority authority{parsed.isexchg, parsed.listTexch, parsed.typeReference.typeLabel,
                                                    parsed.typeReference.typeCode};
         ListedFundTypeResolution::Resolved resolved{

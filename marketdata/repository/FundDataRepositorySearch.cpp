@@ -1,50 +1,15 @@
 #include "core/common/Text.h"
 #include "core/quotes/UnicodeText.h"
-#include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
-#include "marketdata/model/MarketDataJson.h"
 #include "marketdata/repository/FundDataRepositoryState.h"
 
 #include <cstdint>
 
 namespace lkx::marketdata::repository {
 
-using error::MarketDataError;
 using model::SearchResult;
 
 namespace {
-
-// The linked-ETF answer of the mobile fund API. Besides the data, the service states whether the
-// request succeeded; only a successful answer without an ETF code proves the fund has none.
-struct FundLinkedEtfData {
-    std::optional<std::string> code{};
-    std::optional<std::string> name{};
-
-    static constexpr std::string_view kTypeName = "FundLinkedEtfData";
-    static constexpr auto fields()
-    {
-        using common::field;
-        return std::tuple{field("ETFCODE", &FundLinkedEtfData::code), field("ETFSHORTNAME", &FundLinkedEtfData::name)};
-    }
-    LKX_RECORD(FundLinkedEtfData)
-};
-
-struct FundLinkedEtfResponse {
-    std::optional<FundLinkedEtfData> data{};
-    std::optional<std::int64_t> errCode{};
-    std::optional<bool> success{};
-
-    static constexpr std::string_view kTypeName = "FundLinkedEtfResponse";
-    static constexpr auto fields()
-    {
-        using common::field;
-        using R = FundLinkedEtfResponse;
-        return std::tuple{field("Datas", &R::data), field("ErrCode", &R::errCode), field("Success", &R::success)};
-    }
-    LKX_RECORD(FundLinkedEtfResponse)
-
-    bool reportsFailure() const { return (errCode && *errCode != 0) || (success && !*success); }
-};
 
 std::string linkedEtfKey(const std::string& code)
 {
@@ -105,7 +70,7 @@ std::vector<SearchResult> FundDataRepository::search(const std::string& keyword,
 {
     State& s = *state_;
     infrastructure::throwIfStopRequested(stop);
-    std::vector<SearchResult> hits = s.searchProvider.search(keyword, stop);
+    std::vector<SearchResult> hits = s.sources.search->search(keyword, stop);
     // Exchange-traded pure ETFs become stock hits in place, so they are recorded by their secid.
     // One resolution after another, as each may ask the mobile API.
     for (SearchResult& hit : hits) {
@@ -132,24 +97,8 @@ std::optional<model::LinkedEtf> FundDataRepository::fetchLinkedEtf(const std::st
     }
 
     infrastructure::throwIfStopRequested(stop);
-    const std::string body =
-        s.transport->getText(s.config.fundLinkedEtfV2(code, s.deviceId),
-                             {{"User-Agent", std::string(config::MarketDataConfig::fundLinkedEtfUserAgent)}}, stop);
-    const auto response = model::readJsonText<FundLinkedEtfResponse>(body, {.ignoreUnknownKeys = true});
-
-    model::LinkedEtf linked;
-    if (response.data && response.data->code)
-        linked.code = common::trimUnicodeWhiteSpace(*response.data->code);
-    if (response.data && response.data->name) {
-        std::string name = common::trimUnicodeWhiteSpace(*response.data->name);
-        if (!name.empty())
-            linked.name = std::move(name);
-    }
-    // An answer that reports an error says nothing about the fund: it fails and stores nothing,
-    // so the next call asks again. An answer without the ETF and without an error is "none".
-    if (response.reportsFailure())
-        throw MarketDataError::ParseFailed("东财关联ETF接口未报告成功：" + code);
-
+    // An answer that reports an error fails and stores nothing, so the next call asks again.
+    const model::LinkedEtf linked = s.sources.linkedEtf->fetchLinkedEtf(code, s.deviceId, stop);
     s.cache->set(key, linked);
     if (linked.code.empty())
         return std::nullopt;
@@ -186,7 +135,7 @@ std::optional<std::string> FundDataRepository::resolveTrackingIndexSecid(const s
 
     for (const std::string& query : queries) {
         infrastructure::throwIfStopRequested(stop);
-        const std::vector<SearchResult> hits = s.indexSearchProvider.search(query, stop);
+        const std::vector<SearchResult> hits = s.sources.indexSearch->search(query, stop);
         if (hits.empty())
             continue;
         const SearchResult& chosen = chooseIndexHit(hits, normalizedCode, normalizedName);

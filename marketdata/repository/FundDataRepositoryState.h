@@ -3,12 +3,6 @@
 // The shared state of FundDataRepository, split over FundDataRepository*.cpp. Not for other users.
 
 #include "marketdata/cache/DetailDiskCache.h"
-#include "marketdata/provider/DanjuanHkFundProvider.h"
-#include "marketdata/provider/EastMoneyFundDetailProvider.h"
-#include "marketdata/provider/EastMoneyFundProvider.h"
-#include "marketdata/provider/EastMoneyHkFundProvider.h"
-#include "marketdata/provider/EastMoneyIndexSearchProvider.h"
-#include "marketdata/provider/EastMoneySearchProvider.h"
 #include "marketdata/repository/FundDataRepository.h"
 
 #include <exception>
@@ -18,18 +12,11 @@
 namespace lkx::marketdata::repository {
 
 struct FundDataRepository::State {
-    std::shared_ptr<infrastructure::HttpTransport> transport;
+    FundDataSources sources;
     std::shared_ptr<cache::MarketDataCache> cache;
     std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository;
     std::shared_ptr<infrastructure::FileStore> fileStore;
     Clock nowMillis;
-    config::MarketDataConfig config;
-    provider::EastMoneyFundProvider fundProvider;
-    provider::EastMoneyFundDetailProvider detailProvider;
-    provider::EastMoneySearchProvider searchProvider;
-    provider::EastMoneyIndexSearchProvider indexSearchProvider;
-    provider::EastMoneyHkFundProvider hkOverseasProvider;
-    provider::DanjuanHkFundProvider danjuanProvider;
     std::optional<cache::DetailDiskCache> detailDiskCache;
     std::string deviceId;
 

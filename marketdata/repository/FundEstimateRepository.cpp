@@ -4,7 +4,6 @@
 #include "core/common/Days.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
-#include "marketdata/infrastructure/TextDecoder.h"
 
 #include <cmath>
 #include <exception>
@@ -41,16 +40,15 @@ FundQuoteFetchResult failedNoCache(std::int64_t now, std::optional<std::string> 
 
 } // namespace
 
-FundEstimateRepository::FundEstimateRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
+FundEstimateRepository::FundEstimateRepository(FundEstimateSources sources,
                                                std::shared_ptr<cache::MarketDataCache> cache,
                                                std::shared_ptr<FundDataRepository> fundDataRepository,
                                                std::shared_ptr<StockDataRepository> stockDataRepository,
                                                std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
-                                               Clock nowEpochMillis, config::MarketDataConfig config)
+                                               Clock nowEpochMillis)
     : fundDataRepository_(std::move(fundDataRepository)), stockDataRepository_(std::move(stockDataRepository)),
       cache_(std::move(cache)), hkCapabilityRepository_(std::move(hkCapabilityRepository)),
-      now_(std::move(nowEpochMillis)), holdingsProvider_(transport, config),
-      estimatePageProvider_(transport, infrastructure::createPlatformTextDecoder(), config)
+      now_(std::move(nowEpochMillis)), sources_(std::move(sources))
 {
     if (!now_) {
         now_ = common::systemEpochMillis;

@@ -1,15 +1,11 @@
 #pragma once
 
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/infrastructure/SingleFlight.h"
 #include "marketdata/model/FundHoldings.h"
 #include "marketdata/model/FundQuote.h"
 #include "marketdata/model/FundReferenceObservation.h"
 #include "marketdata/model/StockQuote.h"
-#include "marketdata/provider/EastMoneyFundEstimatePageProvider.h"
-#include "marketdata/provider/EastMoneyHoldingsProvider.h"
 #include "marketdata/repository/FundDataRepository.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 #include "marketdata/repository/StockDataRepository.h"
@@ -79,13 +75,11 @@ class FundEstimateRepository {
 
     // Without a capability repository every fund takes the mainland route. `nowEpochMillis`
     // defaults to the system clock.
-    FundEstimateRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                           std::shared_ptr<cache::MarketDataCache> cache,
+    FundEstimateRepository(FundEstimateSources sources, std::shared_ptr<cache::MarketDataCache> cache,
                            std::shared_ptr<FundDataRepository> fundDataRepository,
                            std::shared_ptr<StockDataRepository> stockDataRepository,
                            std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository = nullptr,
-                           Clock nowEpochMillis = {},
-                           config::MarketDataConfig config = config::MarketDataConfig::shared());
+                           Clock nowEpochMillis = {});
     ~FundEstimateRepository();
 
     FundEstimateRepository(const FundEstimateRepository&) = delete;
@@ -141,8 +135,7 @@ class FundEstimateRepository {
     std::shared_ptr<cache::MarketDataCache> cache_;
     std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository_;
     Clock now_;
-    provider::EastMoneyHoldingsProvider holdingsProvider_;
-    provider::EastMoneyFundEstimatePageProvider estimatePageProvider_;
+    FundEstimateSources sources_;
     // One fetch per page key at a time; the fetch goes on while any caller still waits for it.
     infrastructure::SingleFlight<provider::ParsedEstimatePage> inFlightPages_;
 };

@@ -10,7 +10,7 @@ model::FundHoldings FundEstimateRepository::fetchHoldings(const std::string& cod
     if (auto cached = cache_->value<model::FundHoldings>(key, HOLDINGS_TTL_SECONDS))
         return *cached;
     infrastructure::throwIfStopRequested(stop);
-    model::FundHoldings holdings = holdingsProvider_.fetchHoldings(code, stop);
+    model::FundHoldings holdings = sources_.holdings->fetchHoldings(code, stop);
     cache_->set(key, holdings);
     return holdings;
 }

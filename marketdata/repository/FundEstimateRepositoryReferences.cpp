@@ -195,7 +195,7 @@ ParsedEstimatePage FundEstimateRepository::loadEstimatePage(std::int32_t page, b
         key,
         [&](std::stop_token fetchStop) -> ParsedEstimatePage {
             try {
-                ParsedEstimatePage fetched = estimatePageProvider_.fetchPage(page, fetchStop);
+                ParsedEstimatePage fetched = sources_.estimatePages->fetchPage(page, fetchStop);
                 cache_->set(key, fetched);
                 return fetched;
             } catch (const std::bad_alloc&) {

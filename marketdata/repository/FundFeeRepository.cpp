@@ -28,12 +28,10 @@ std::string failureKey(const std::string& code)
 
 } // namespace
 
-FundFeeRepository::FundFeeRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                     std::shared_ptr<cache::MarketDataCache> cache,
-                                     std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis,
-                                     config::MarketDataConfig config)
+FundFeeRepository::FundFeeRepository(FundFeeSources sources, std::shared_ptr<cache::MarketDataCache> cache,
+                                     std::shared_ptr<infrastructure::FileStore> fileStore, Clock nowEpochMillis)
     : cache_(std::move(cache)), now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)),
-      scheduleProvider_(transport, config), fundProvider_(transport, config), fileStore_(std::move(fileStore))
+      sources_(std::move(sources)), fileStore_(std::move(fileStore))
 {
     if (fileStore_)
         diskCache_.emplace(*fileStore_, now_);
@@ -58,7 +56,7 @@ FeeScheduleFetchResult FundFeeRepository::doFetch(const std::string& code, bool 
             return FeeScheduleFetchResult::unavailable(code, kProviderVersion);
         if (auto held = cache_->value<FeeScheduleFetchResult>(scheduleKey(code), kScheduleMaxAgeSeconds)) {
             if (held->fetchedAtEpochMillis &&
-                cache::isFreshAt(now_(), *held->fetchedAtEpochMillis, FundFeeDiskCache::kFreshForMs)) {
+                cache::isFreshAt(now_(), *held->fetchedAtEpochMillis, cache::FundFeeDiskCache::kFreshForMs)) {
                 held->cacheState = FeeScheduleCacheState::CACHED;
                 return *held;
             }
@@ -73,7 +71,7 @@ FeeScheduleFetchResult FundFeeRepository::doFetch(const std::string& code, bool 
     std::optional<provider::PurchaseFeeReference> reference;
     try {
         infrastructure::throwIfStopRequested(stop);
-        reference = fundProvider_.fetchPurchaseFeeReference(code, stop);
+        reference = sources_.purchaseFees->fetchPurchaseFeeReference(code, stop);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception&) {
@@ -84,7 +82,7 @@ FeeScheduleFetchResult FundFeeRepository::doFetch(const std::string& code, bool 
     // A cancellation passes through untouched: it is neither a failure nor a reason to cool down.
     try {
         infrastructure::throwIfStopRequested(stop);
-        provider::ParsedSchedule tables = scheduleProvider_.fetchSchedule(code, stop);
+        provider::ParsedSchedule tables = sources_.schedules->fetchSchedule(code, stop);
         FeeSchedule schedule;
         schedule.fundCode = code;
         if (reference) {

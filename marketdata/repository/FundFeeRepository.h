@@ -1,14 +1,11 @@
 #pragma once
 
 #include "core/ledger/FeeSchedule.h"
+#include "marketdata/cache/FundFeeDiskCache.h"
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/infrastructure/SingleFlight.h"
-#include "marketdata/provider/EastMoneyFundProvider.h"
-#include "marketdata/provider/FundFeeScheduleProvider.h"
-#include "marketdata/repository/FundFeeDiskCache.h"
+#include "marketdata/repository/RepositorySources.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,10 +30,8 @@ class FundFeeRepository {
     static constexpr std::string_view kSource = "eastmoney-jjfl";
 
     // Without a file store no file is read or written. `nowEpochMillis` defaults to the system clock.
-    FundFeeRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                      std::shared_ptr<cache::MarketDataCache> cache,
-                      std::shared_ptr<infrastructure::FileStore> fileStore = nullptr, Clock nowEpochMillis = {},
-                      config::MarketDataConfig config = config::MarketDataConfig::shared());
+    FundFeeRepository(FundFeeSources sources, std::shared_ptr<cache::MarketDataCache> cache,
+                      std::shared_ptr<infrastructure::FileStore> fileStore = nullptr, Clock nowEpochMillis = {});
 
     FundFeeRepository(const FundFeeRepository&) = delete;
     FundFeeRepository& operator=(const FundFeeRepository&) = delete;
@@ -58,10 +53,9 @@ class FundFeeRepository {
 
     std::shared_ptr<cache::MarketDataCache> cache_;
     Clock now_;
-    provider::FundFeeScheduleProvider scheduleProvider_;
-    provider::EastMoneyFundProvider fundProvider_;
+    FundFeeSources sources_;
     std::shared_ptr<infrastructure::FileStore> fileStore_;
-    std::optional<FundFeeDiskCache> diskCache_;
+    std::optional<cache::FundFeeDiskCache> diskCache_;
     infrastructure::SingleFlight<ledger::FeeScheduleFetchResult> inFlight_;
 };
 

@@ -52,17 +52,14 @@ std::vector<NavPoint> sortedPoints(std::vector<model::HkFundNavRow> rows)
 
 } // namespace
 
-FundNavHistoryRepository::FundNavHistoryRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
+FundNavHistoryRepository::FundNavHistoryRepository(FundNavHistorySources sources,
                                                    std::shared_ptr<FundDataRepository> fundDataRepository,
                                                    std::shared_ptr<cache::MarketDataCache> cache,
                                                    std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
-                                                   Clock nowEpochMillis, config::MarketDataConfig config)
+                                                   Clock nowEpochMillis)
     : fundDataRepository_(std::move(fundDataRepository)), hkCapabilityRepository_(std::move(hkCapabilityRepository)),
       now_(nowEpochMillis ? std::move(nowEpochMillis) : Clock(common::systemEpochMillis)), ranges_(std::move(cache)),
-      navHistoryProvider_(transport, config, now_),
-      overseasProvider_(transport, config,
-                        [clock = now_] { return LocalDate::ofEpochDay(common::chinaEpochDay(clock())); }),
-      danjuanProvider_(transport, config)
+      sources_(std::move(sources))
 {
 }
 
@@ -127,7 +124,7 @@ model::NavHistoryRangeResult FundNavHistoryRepository::legacyFetchNavHistory(con
     }
 
     infrastructure::throwIfStopRequested(stop);
-    provider::ProvenNavRange proven = navHistoryProvider_.fetchRangeProven(code, from, to, stop);
+    provider::ProvenNavRange proven = sources_.navHistory->fetchRangeProven(code, from, to, stop);
     std::optional<NavPoint> anchor;
     if (from)
         anchor = fetchAnchor(code, *from, stop);
@@ -183,7 +180,7 @@ std::optional<NavPoint> FundNavHistoryRepository::fetchAnchor(const std::string&
 {
     const std::int64_t d = from.epochDay();
     infrastructure::throwIfStopRequested(stop);
-    const provider::ProvenNavRange window = navHistoryProvider_.fetchRangeProven(
+    const provider::ProvenNavRange window = sources_.navHistory->fetchRangeProven(
         code, LocalDate::ofEpochDay(d - kAnchorWindowDays), LocalDate::ofEpochDay(d - 1), stop);
     std::optional<NavPoint> latest;
     for (const NavPoint& p : window.points) {
@@ -232,7 +229,7 @@ std::optional<model::NavHistoryRangeResult> FundNavHistoryRepository::emSourceRa
         for (std::int32_t pageIndex = 0;; ++pageIndex) {
             infrastructure::throwIfStopRequested(stop);
             model::HkFundNavPage page =
-                overseasProvider_.fetchNavPage(hkfcode, pageIndex, kHkPageSize, startDate, endDate, code, stop);
+                sources_.hkDirectory->fetchNavPage(hkfcode, pageIndex, kHkPageSize, startDate, endDate, code, stop);
             const bool emptyPage = page.rows.empty();
             rows.insert(rows.end(), page.rows.begin(), page.rows.end());
             totalCount = page.totalCount;
@@ -251,7 +248,7 @@ std::optional<model::NavHistoryRangeResult> FundNavHistoryRepository::emSourceRa
             infrastructure::throwIfStopRequested(stop);
             const std::string dayBefore = LocalDate::ofEpochDay(from->epochDay() - 1).toString();
             const model::HkFundNavPage anchorPage =
-                overseasProvider_.fetchNavPage(hkfcode, 0, 1, std::string(), dayBefore, code, stop);
+                sources_.hkDirectory->fetchNavPage(hkfcode, 0, 1, std::string(), dayBefore, code, stop);
             if (!anchorPage.rows.empty() && anchorPage.totalCount >= 1) {
                 result.anchorPoint = toNavPoint(anchorPage.rows.front());
                 result.anchorStatus = NavAnchorStatus::PRESENT;
@@ -292,7 +289,7 @@ FundNavHistoryRepository::djSourceRange(const std::string& code, const Day& from
             if (page > maxPages)
                 return std::nullopt;
             infrastructure::throwIfStopRequested(stop);
-            const model::HkFundNavPage navPage = danjuanProvider_.fetchNavPage(code, page, kHkPageSize, stop);
+            const model::HkFundNavPage navPage = sources_.hkIdentity->fetchNavPage(code, page, kHkPageSize, stop);
             if (page == 1) {
                 if (!navPage.totalPages)
                     return std::nullopt;

@@ -1,14 +1,9 @@
 #pragma once
 
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/HkFundRecords.h"
 #include "marketdata/model/NavHistory.h"
 #include "marketdata/model/Temporal.h"
-#include "marketdata/provider/DanjuanHkFundProvider.h"
-#include "marketdata/provider/EastMoneyHkFundProvider.h"
-#include "marketdata/provider/EastMoneyNavHistoryProvider.h"
 #include "marketdata/repository/FundDataRepository.h"
 #include "marketdata/repository/HkFundCapabilityRepository.h"
 
@@ -46,12 +41,10 @@ class FundNavHistoryRepository {
 
     // Without a capability repository every code takes the mainland route. `nowEpochMillis`
     // defaults to the system clock; "today" is always the day in Asia/Shanghai.
-    FundNavHistoryRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                             std::shared_ptr<FundDataRepository> fundDataRepository,
+    FundNavHistoryRepository(FundNavHistorySources sources, std::shared_ptr<FundDataRepository> fundDataRepository,
                              std::shared_ptr<cache::MarketDataCache> cache,
                              std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository,
-                             Clock nowEpochMillis = {},
-                             config::MarketDataConfig config = config::MarketDataConfig::shared());
+                             Clock nowEpochMillis = {});
 
     FundNavHistoryRepository(const FundNavHistoryRepository&) = delete;
     FundNavHistoryRepository& operator=(const FundNavHistoryRepository&) = delete;
@@ -105,9 +98,7 @@ class FundNavHistoryRepository {
     std::shared_ptr<HkFundCapabilityRepository> hkCapabilityRepository_;
     Clock now_;
     CachedRanges ranges_;
-    provider::EastMoneyNavHistoryProvider navHistoryProvider_;
-    provider::EastMoneyHkFundProvider overseasProvider_;
-    provider::DanjuanHkFundProvider danjuanProvider_;
+    FundNavHistorySources sources_;
 };
 
 } // namespace lkx::marketdata::repository

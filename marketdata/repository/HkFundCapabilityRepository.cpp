@@ -8,8 +8,6 @@
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/SingleFlight.h"
 #include "marketdata/model/Temporal.h"
-#include "marketdata/provider/DanjuanHkFundProvider.h"
-#include "marketdata/provider/EastMoneyHkFundProvider.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -178,14 +176,11 @@ struct HkFundCapabilityRepository::State {
         std::optional<std::string> hkfcode;
     };
 
-    State(std::shared_ptr<infrastructure::HttpTransport> transport_, std::shared_ptr<cache::MarketDataCache> cache_,
-          std::shared_ptr<infrastructure::FileStore> fileStore_, Clock now_, config::MarketDataConfig config)
-        : transport(std::move(transport_)), cache(std::move(cache_)), fileStore(std::move(fileStore_)),
-          now(now_ ? std::move(now_) : Clock(common::systemEpochMillis)),
-          overseas(transport, config,
-                   // The directory's date window follows the mainland calendar, whatever the machine's zone.
-                   [clock = now] { return model::LocalDate::ofEpochDay(common::chinaEpochDay(clock())); }),
-          danjuan(transport, config)
+    State(HkFundCapabilitySources sources, std::shared_ptr<cache::MarketDataCache> cache_,
+          std::shared_ptr<infrastructure::FileStore> fileStore_, Clock now_)
+        : cache(std::move(cache_)), fileStore(std::move(fileStore_)),
+          now(now_ ? std::move(now_) : Clock(common::systemEpochMillis)), overseas(std::move(sources.directory)),
+          danjuan(std::move(sources.identity))
     {
         if (fileStore)
             disk.emplace(*fileStore, now);
@@ -200,12 +195,11 @@ struct HkFundCapabilityRepository::State {
     std::optional<HkFundCapabilityResult> staleFallback(const std::string& code);
     static IdentityMerge merge(const MergeInputs& inputs);
 
-    std::shared_ptr<infrastructure::HttpTransport> transport;
     std::shared_ptr<cache::MarketDataCache> cache;
     std::shared_ptr<infrastructure::FileStore> fileStore;
     Clock now;
-    provider::EastMoneyHkFundProvider overseas;
-    provider::DanjuanHkFundProvider danjuan;
+    std::shared_ptr<const provider::HkFundDirectoryProviding> overseas;
+    std::shared_ptr<const provider::HkFundIdentityProviding> danjuan;
     std::optional<cache::HkFundCapabilityDiskCache> disk;
 
     CancellableMutex directoryMutex;
@@ -324,7 +318,7 @@ HkFundCapabilityRepository::State::probeObservations(const std::string& code, bo
 
     infrastructure::throwIfStopRequested(stop);
     try {
-        inputs.djObservation = danjuan.fetchIdentityObservation(code, stop);
+        inputs.djObservation = danjuan->fetchIdentityObservation(code, stop);
     } catch (const std::bad_alloc&) {
         throw;
     } catch (const std::exception& failure) {
@@ -369,7 +363,7 @@ HkFundCapabilityRepository::State::fetchDirectory(std::int64_t clock, std::stop_
 {
     try {
         infrastructure::throwIfStopRequested(stop);
-        provider::HkFundDirectory fetched = overseas.fetchDirectory(stop);
+        provider::HkFundDirectory fetched = overseas->fetchDirectory(stop);
         if (fetched.entries.empty())
             return std::nullopt;
         Directory loaded{std::make_shared<const std::vector<HkFundDirectoryEntry>>(std::move(fetched.entries)), clock,
@@ -417,12 +411,12 @@ HkFundCapabilityRepository::State::IdentityMerge HkFundCapabilityRepository::Sta
     return merged;
 }
 
-HkFundCapabilityRepository::HkFundCapabilityRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
+HkFundCapabilityRepository::HkFundCapabilityRepository(HkFundCapabilitySources sources,
                                                        std::shared_ptr<cache::MarketDataCache> cache,
                                                        std::shared_ptr<infrastructure::FileStore> fileStore,
-                                                       Clock nowEpochMillis, config::MarketDataConfig config)
-    : state_(std::make_unique<State>(std::move(transport), std::move(cache), std::move(fileStore),
-                                     std::move(nowEpochMillis), std::move(config)))
+                                                       Clock nowEpochMillis)
+    : state_(std::make_unique<State>(std::move(sources), std::move(cache), std::move(fileStore),
+                                     std::move(nowEpochMillis)))
 {
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/infrastructure/FileStore.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/HkFundRecords.h"
+#include "marketdata/repository/RepositorySources.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,11 +37,9 @@ class HkFundCapabilityRepository {
     static constexpr std::int64_t DIRECTORY_FORCED_RELOAD_MIN_AGE_MS = 300'000;
 
     // Without a file store nothing is kept on disk. `nowEpochMillis` defaults to the system clock.
-    HkFundCapabilityRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                               std::shared_ptr<cache::MarketDataCache> cache,
+    HkFundCapabilityRepository(HkFundCapabilitySources sources, std::shared_ptr<cache::MarketDataCache> cache,
                                std::shared_ptr<infrastructure::FileStore> fileStore = nullptr,
-                               Clock nowEpochMillis = {},
-                               config::MarketDataConfig config = config::MarketDataConfig::shared());
+                               Clock nowEpochMillis = {});
     ~HkFundCapabilityRepository();
 
     HkFundCapabilityRepository(const HkFundCapabilityRepository&) = delete;

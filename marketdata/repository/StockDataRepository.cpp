@@ -2,9 +2,6 @@
 
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
-#include "marketdata/infrastructure/TextDecoder.h"
-#include "marketdata/provider/SinaStockProvider.h"
-#include "marketdata/provider/TencentStockProvider.h"
 #include "marketdata/repository/TrendDataRepository.h"
 
 #include <exception>
@@ -63,22 +60,9 @@ template <class Map> std::vector<Request> requestTable(const std::vector<std::st
 
 } // namespace
 
-StockDataRepository::StockDataRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                                         std::shared_ptr<cache::MarketDataCache> cache, config::MarketDataConfig config)
-    : cache_(std::move(cache))
-{
-    auto sharedConfig = std::make_shared<const config::MarketDataConfig>(std::move(config));
-    auto decoder = infrastructure::createPlatformTextDecoder();
-    eastMoney_ = std::make_shared<provider::EastMoneyStockProvider>(transport, sharedConfig);
-    sina_ = std::make_shared<provider::SinaStockProvider>(transport, decoder, sharedConfig);
-    tencent_ = std::make_shared<provider::TencentStockProvider>(transport, decoder, sharedConfig);
-}
-
-StockDataRepository::StockDataRepository(std::shared_ptr<cache::MarketDataCache> cache,
-                                         std::shared_ptr<provider::EastMoneyStockProvider> eastMoney,
-                                         std::shared_ptr<provider::StockQuoteProviding> sina,
-                                         std::shared_ptr<provider::StockQuoteProviding> tencent)
-    : cache_(std::move(cache)), eastMoney_(std::move(eastMoney)), sina_(std::move(sina)), tencent_(std::move(tencent))
+StockDataRepository::StockDataRepository(std::shared_ptr<cache::MarketDataCache> cache, StockQuoteSources sources)
+    : cache_(std::move(cache)), eastMoney_(std::move(sources.eastMoney)), sina_(std::move(sources.sina)),
+      tencent_(std::move(sources.tencent))
 {
     if (!cache_ || !eastMoney_ || !sina_ || !tencent_)
         throw std::invalid_argument("StockDataRepository needs a cache and three quote sources");

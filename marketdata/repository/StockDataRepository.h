@@ -1,12 +1,10 @@
 #pragma once
 
 #include "marketdata/cache/MarketDataCache.h"
-#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/config/PreferredDataSource.h"
-#include "marketdata/infrastructure/HttpTransport.h"
 #include "marketdata/model/StockQuote.h"
-#include "marketdata/provider/EastMoneyStockProvider.h"
 #include "marketdata/provider/StockQuoteProviding.h"
+#include "marketdata/repository/RepositorySources.h"
 
 #include <array>
 #include <atomic>
@@ -31,15 +29,8 @@ class StockDataRepository {
   public:
     static constexpr std::int64_t FAILURE_TTL_SECONDS = 120;
 
-    // Builds the three sources over the transport with the platform GB18030 decoder.
-    StockDataRepository(std::shared_ptr<infrastructure::HttpTransport> transport,
-                        std::shared_ptr<cache::MarketDataCache> cache,
-                        config::MarketDataConfig config = config::MarketDataConfig::shared());
-    // Over sources built elsewhere; none may be null.
-    StockDataRepository(std::shared_ptr<cache::MarketDataCache> cache,
-                        std::shared_ptr<provider::EastMoneyStockProvider> eastMoney,
-                        std::shared_ptr<provider::StockQuoteProviding> sina,
-                        std::shared_ptr<provider::StockQuoteProviding> tencent);
+    // None of the sources may be null.
+    StockDataRepository(std::shared_ptr<cache::MarketDataCache> cache, StockQuoteSources sources);
 
     StockDataRepository(const StockDataRepository&) = delete;
     StockDataRepository& operator=(const StockDataRepository&) = delete;
@@ -73,7 +64,7 @@ class StockDataRepository {
 
     std::shared_ptr<cache::MarketDataCache> cache_;
     std::atomic<config::PreferredDataSource> preferredSource_{config::PreferredDataSource::AUTO};
-    std::shared_ptr<provider::EastMoneyStockProvider> eastMoney_;
+    std::shared_ptr<provider::StockBatchQuoteProviding> eastMoney_;
     std::shared_ptr<provider::StockQuoteProviding> sina_;
     std::shared_ptr<provider::StockQuoteProviding> tencent_;
 };

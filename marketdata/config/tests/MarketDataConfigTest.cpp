@@ -16,7 +16,7 @@ MarketDataConfig fixedClockConfig(std::int64_t now = 1'700'000'000'000)
 
 TEST(MarketDataConfig, EstimatePageIsClampedAndAlwaysNumbered)
 {
-    const auto& config = MarketDataConfig::shared();
+    const MarketDataConfig config;
     const std::string base = "https://fund.eastmoney.com/lof_fundguzhi";
     EXPECT_EQ(config.fundEstimatePage(0), base + "1.html");
     EXPECT_EQ(config.fundEstimatePage(-5), base + "1.html");
@@ -27,7 +27,7 @@ TEST(MarketDataConfig, EstimatePageIsClampedAndAlwaysNumbered)
 
 TEST(MarketDataConfig, NavHistoryDatesAppearOnlyWhenPresent)
 {
-    const auto& config = MarketDataConfig::shared();
+    const MarketDataConfig config;
     const std::string base = "https://api.fund.eastmoney.com/f10/lsjz?fundCode=000001&pageIndex=1&pageSize=20";
     EXPECT_EQ(config.fundNavHistoryLsjz("000001", 1, 20, std::nullopt, std::nullopt), base);
     EXPECT_EQ(config.fundNavHistoryLsjz("000001", 1, 20, std::nullopt, "2024-03-01"), base + "&endDate=2024-03-01");
@@ -59,14 +59,14 @@ TEST(MarketDataConfig, SearchWordsAreEncodedAndTokensComeFromSettings)
               "https://push2ex.eastmoney.com/getTopicZTPool?ut=token2&dpt=wz.ztzt&Pageindex=0&pagesize=1"
               "&sort=code:asc&date=20240301");
 
-    const auto& defaults = MarketDataConfig::shared();
+    const MarketDataConfig defaults;
     EXPECT_EQ(defaults.settings().searchSuggestToken, "A1C5E09B7F2D4630B8E1C9A7F05D2B64");
     EXPECT_EQ(defaults.settings().limitPoolToken, "5b1f0c68e2a94d7f3c60b8e1a25f97d4");
 }
 
 TEST(MarketDataConfig, ArgumentsCannotChangeTheShapeOfAnAddress)
 {
-    const auto& config = MarketDataConfig::shared();
+    const MarketDataConfig config;
     // Ordinary codes, secids, symbols and fixed words pass unchanged.
     EXPECT_NE(config.stockTrend("1.600000").find("?secid=1.600000&"), std::string::npos);
     EXPECT_NE(config.sectorList("m:90+t:2", "f62", 1).find("&fid=f62&fs=m:90+t:2&"), std::string::npos);

@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto from = model::LocalDate::of(2024, 1, 2);
     const auto to = model::LocalDate::of(2024, 12, 31);
     for (bool bounded : {false, true}) {
-        const provider::EastMoneyNavHistoryProvider source(std::make_shared<provider::fuzzing::FuzzTransport>(input));
+        const provider::EastMoneyNavHistoryProvider source(std::make_shared<provider::fuzzing::FuzzTransport>(input),
+                                                           config::MarketDataConfig());
         try {
             const auto range = bounded ? source.fetchRangeProven("000001", from, to)
                                        : source.fetchRangeProven("000001", std::nullopt, std::nullopt);

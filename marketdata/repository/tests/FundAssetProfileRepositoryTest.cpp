@@ -3,6 +3,7 @@
 #include "marketdata/cache/tests/TempFolder.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/provider/EastMoneyFundAssetProfileProvider.h"
 #include "marketdata/provider/EastMoneyFundDetailProvider.h"
 #include "marketdata/provider/EastMoneySearchProvider.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
@@ -68,16 +69,14 @@ class FundAssetProfileRepositoryTest : public ::testing::Test {
             store = std::make_shared<infrastructure::DiskFileStore>(folder_.path());
         store_ = store;
         auto clock = [this] { return now_.load(); };
-        fundData_ = std::make_shared<FundDataRepository>(server_.transport(), memory_, nullptr, nullptr, clock,
-                                                         server_.config());
+        auto sources = makeRepositorySources(server_.transport(), server_.config(), clock);
+        fundData_ = std::make_shared<FundDataRepository>(sources.fundData, memory_, nullptr, nullptr, clock);
         repository_ = std::make_unique<FundAssetProfileRepository>(
-            server_.transport(), fundData_, memory_, store, clock,
-            [this](std::int64_t ms, std::stop_token) {
+            sources.assetProfile, fundData_, memory_, store, clock, [this](std::int64_t ms, std::stop_token) {
                 std::lock_guard lock(mutex_);
                 delays_.push_back(ms);
                 requestsAtDelay_.push_back(requestsTo(kAllocationPath));
-            },
-            server_.config());
+            });
     }
 
     std::size_t requestsTo(const std::string& path) const

@@ -110,11 +110,10 @@ class Harness {
         auto clockCell = now;
         FundDataRepository::Clock clock = [clockCell] { return clockCell->load(); };
         cache = std::make_shared<cache::MarketDataCache>(clock);
+        auto sources = makeRepositorySources(server.transport(), config, clock);
         if (options.withCapabilityRepository)
-            capability =
-                std::make_shared<HkFundCapabilityRepository>(server.transport(), cache, nullptr, clock, config);
-        repo = std::make_unique<FundDataRepository>(server.transport(), cache, capability, options.fileStore, clock,
-                                                    config);
+            capability = std::make_shared<HkFundCapabilityRepository>(sources.hkFundCapability, cache, nullptr, clock);
+        repo = std::make_unique<FundDataRepository>(sources.fundData, cache, capability, options.fileStore, clock);
     }
 
     // The answers held by cancellingResponder go out only now, after every cancelled call has returned.

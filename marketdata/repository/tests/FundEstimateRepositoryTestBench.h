@@ -122,14 +122,14 @@ class EstimateBench {
                          });
         }
         transport = std::make_shared<FaultyTransport>(server.transport());
-        stock = std::make_shared<StockDataRepository>(transport, cache, server.config());
+        auto sources = makeRepositorySources(transport, server.config(), clock.fn());
+        stock = std::make_shared<StockDataRepository>(cache, sources.stockQuotes);
         if (withCapability)
             capability =
-                std::make_shared<HkFundCapabilityRepository>(transport, cache, nullptr, clock.fn(), server.config());
-        fundData =
-            std::make_shared<FundDataRepository>(transport, cache, capability, nullptr, clock.fn(), server.config());
-        repository = std::make_shared<FundEstimateRepository>(transport, cache, fundData, stock, capability, clock.fn(),
-                                                              server.config());
+                std::make_shared<HkFundCapabilityRepository>(sources.hkFundCapability, cache, nullptr, clock.fn());
+        fundData = std::make_shared<FundDataRepository>(sources.fundData, cache, capability, nullptr, clock.fn());
+        repository =
+            std::make_shared<FundEstimateRepository>(sources.estimate, cache, fundData, stock, capability, clock.fn());
     }
 
     ~EstimateBench()

@@ -3,6 +3,7 @@
 #include "marketdata/cache/tests/TempFolder.h"
 #include "marketdata/infrastructure/Diagnostics.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
+#include "marketdata/provider/FundFeeScheduleProvider.h"
 #include "marketdata/provider/tests/FundSourceTestServer.h"
 #include "marketdata/repository/tests/RepositoryTestSupport.h"
 
@@ -19,6 +20,7 @@
 namespace lkx::marketdata::repository {
 namespace {
 
+using cache::FundFeeDiskCache;
 using testing::eventually;
 using testing::Gate;
 using testing::providerFixture;
@@ -59,8 +61,9 @@ class FundFeeRepositoryTest : public ::testing::Test {
         memory_ = std::make_shared<cache::MarketDataCache>([this] { return now_.load(); });
         if (!store)
             store = std::make_shared<infrastructure::DiskFileStore>(folder_.path());
+        auto clock = [this] { return now_.load(); };
         repository_ = std::make_unique<FundFeeRepository>(
-            server_.transport(), memory_, store, [this] { return now_.load(); }, server_.config());
+            makeRepositorySources(server_.transport(), server_.config(), clock).fee, memory_, store, clock);
     }
 
     void serveSources()

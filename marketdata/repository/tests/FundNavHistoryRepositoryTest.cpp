@@ -147,12 +147,10 @@ class FundNavHistoryRepositoryTest : public ::testing::Test {
     {
         memory_ = std::make_shared<cache::MarketDataCache>([this] { return now_.load(); });
         auto clock = [this] { return now_.load(); };
-        auto hk = std::make_shared<HkFundCapabilityRepository>(server_.transport(), memory_, nullptr, clock,
-                                                               server_.config());
-        auto fundData = std::make_shared<FundDataRepository>(server_.transport(), memory_, nullptr, nullptr, clock,
-                                                             server_.config());
-        repository_ = std::make_unique<FundNavHistoryRepository>(server_.transport(), fundData, memory_, hk, clock,
-                                                                 server_.config());
+        auto sources = makeRepositorySources(server_.transport(), server_.config(), clock);
+        auto hk = std::make_shared<HkFundCapabilityRepository>(sources.hkFundCapability, memory_, nullptr, clock);
+        auto fundData = std::make_shared<FundDataRepository>(sources.fundData, memory_, nullptr, nullptr, clock);
+        repository_ = std::make_unique<FundNavHistoryRepository>(sources.navHistory, fundData, memory_, hk, clock);
     }
 
     NavHistoryRangeResult fetch(const std::string& code, Day from, Day to, bool force = false)

@@ -234,8 +234,9 @@ class HkFundCapabilityRepositoryTest : public ::testing::Test {
         world.cache = std::make_shared<cache::MarketDataCache>(clock());
         if (withDisk)
             world.store = store ? store : std::make_shared<infrastructure::DiskFileStore>(folder_);
-        world.repository = std::make_unique<HkFundCapabilityRepository>(server_.transport(), world.cache, world.store,
-                                                                        clock(), server_.config());
+        world.repository = std::make_unique<HkFundCapabilityRepository>(
+            makeRepositorySources(server_.transport(), server_.config(), clock()).hkFundCapability, world.cache,
+            world.store, clock());
         return world;
     }
 

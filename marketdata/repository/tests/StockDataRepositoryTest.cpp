@@ -3,6 +3,7 @@
 #include "marketdata/error/MarketDataError.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/TextDecoder.h"
+#include "marketdata/provider/EastMoneyStockProvider.h"
 #include "marketdata/provider/SinaStockProvider.h"
 #include "marketdata/provider/TencentStockProvider.h"
 #include "marketdata/repository/tests/QuoteTestServer.h"
@@ -42,7 +43,7 @@ class StockDataRepositoryTest : public ::testing::Test {
     QuoteTestServer server;
     ManualClock clock{kStart};
     std::shared_ptr<cache::MarketDataCache> cache = std::make_shared<cache::MarketDataCache>(clock.fn());
-    StockDataRepository repository{server.transport(), cache, server.config()};
+    StockDataRepository repository{cache, makeRepositorySources(server.transport(), server.config()).stockQuotes};
 
     std::vector<QuoteService> services() const
     {
@@ -287,9 +288,10 @@ TEST_F(StockDataRepositoryTest, AnswersForSecidsNotAskedForAreIgnored)
 {
     auto config = std::make_shared<const config::MarketDataConfig>(server.config());
     auto decoder = infrastructure::createPlatformTextDecoder();
-    StockDataRepository injected(cache, std::make_shared<provider::EastMoneyStockProvider>(server.transport(), config),
-                                 std::make_shared<TalkativeSource>(),
-                                 std::make_shared<provider::TencentStockProvider>(server.transport(), decoder, config));
+    StockDataRepository injected(
+        cache, {std::make_shared<provider::EastMoneyStockProvider>(server.transport(), config),
+                std::make_shared<TalkativeSource>(),
+                std::make_shared<provider::TencentStockProvider>(server.transport(), decoder, config)});
     injected.setPreferredDataSource(PreferredDataSource::SINA);
     const auto quotes = injected.fetchStockQuotes({"600000"}, 30);
     ASSERT_EQ(quotes.size(), 1u);

@@ -10,7 +10,7 @@
 
 struct pcre2_real_code_8;
 
-namespace lkx::marketdata::infrastructure {
+namespace lkx::common {
 
 class RegexError : public std::runtime_error {
   public:
@@ -75,4 +75,4 @@ class Regex {
     std::unique_ptr<pcre2_real_code_8, CodeDeleter> code_;
 };
 
-} // namespace lkx::marketdata::infrastructure
+} // namespace lkx::common

@@ -1,8 +1,8 @@
-#include "marketdata/infrastructure/Regex.h"
+#include "core/common/Regex.h"
 
 #include <gtest/gtest.h>
 
-namespace lkx::marketdata::infrastructure {
+namespace lkx::common {
 namespace {
 
 TEST(Regex, SearchGivesGroupsAndUnsetGroups)
@@ -78,4 +78,4 @@ TEST(Regex, LongSubjectsDoNotExhaustTheStack)
 }
 
 } // namespace
-} // namespace lkx::marketdata::infrastructure
+} // namespace lkx::common

@@ -1,9 +1,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "marketdata/infrastructure/Regex.h"
+#include "core/common/Regex.h"
 
 #include <pcre2.h>
 
-namespace lkx::marketdata::infrastructure {
+namespace lkx::common {
 
 bool RegexMatch::matched(std::size_t g) const
 {
@@ -117,4 +117,4 @@ std::vector<RegexMatch> Regex::findAll(std::string_view subject) const
     return out;
 }
 
-} // namespace lkx::marketdata::infrastructure
+} // namespace lkx::common

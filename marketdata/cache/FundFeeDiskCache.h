@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace lkx::marketdata::repository {
+namespace lkx::marketdata::cache {
 
 // One fund's fee schedule on disk, "fee/<code>.json" in the market-data cache folder, so
 // schedules survive a restart. A file that cannot be decoded, or carries another schema
@@ -54,4 +54,4 @@ class FundFeeDiskCache {
     Clock now_;
 };
 
-} // namespace lkx::marketdata::repository
+} // namespace lkx::marketdata::cache

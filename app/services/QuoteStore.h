@@ -153,7 +153,19 @@ class QuoteStore : public QObject {
         std::vector<Done> waiters{};
         std::uint64_t id = 0;
     };
-    struct RefreshPublication;
+    // Everything one refresh may change in the published state.
+    struct RefreshPublication {
+        FundQuoteMap fundQuotes{};
+        StockQuoteMap stockQuotes{};
+        ListedFundSecids listedFundSecids{};
+        // Absent leaves the published snapshot as it is.
+        std::optional<domain::MacTrustedValuationSnapshot> snapshot{};
+        // Absent clears a shown error.
+        std::optional<std::string> refreshError{};
+        bool advanceUpdateTime = false;
+        std::int64_t now = 0;
+        std::optional<lkx::marketdata::bridge::FundValuationBatchPayload> reusableFundBatch{};
+    };
     using FetchPlanPtr = std::shared_ptr<const QuoteStoreFetchPlan>;
 
     // Scheduling.

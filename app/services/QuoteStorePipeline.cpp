@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <set>
 
 namespace larkspur {
@@ -217,8 +218,8 @@ std::map<std::string, std::string> QuoteStore::computeListedFundSecids(const std
 
 bool QuoteStore::allowEstimate() const
 {
-    const auto stored =
-        preferences_.boolValue(QString::fromUtf8(domain::FundQuoteRequestPolicy::useEstimateKey().data()));
+    const auto key = domain::FundQuoteRequestPolicy::useEstimateKey();
+    const auto stored = preferences_.boolValue(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
     return domain::FundQuoteRequestPolicy::automaticAllowsEstimate(stored, now(), dependencies_.isOffDay);
 }
 
@@ -338,10 +339,10 @@ void QuoteStore::completeFetches(std::uint64_t id, const FetchPlanPtr& planPtr, 
     if (plan.profileCodes.empty()) {
         assetProfileGuardMessage_.reset();
     } else {
-        const auto attributed =
-            result.profileOutcomes
-                ? QuoteStoreFetchSets::attributedProfileOutcomes(*result.profileOutcomes, plan.profileCodes)
-                : decltype(QuoteStoreFetchSets::attributedProfileOutcomes({}, {})){};
+        // A failed fetch leaves every requested code unresolved.
+        std::vector<std::pair<std::string, lkx::marketdata::bridge::FundAssetProfileOutcomePayload>> attributed;
+        if (result.profileOutcomes)
+            attributed = QuoteStoreFetchSets::attributedProfileOutcomes(*result.profileOutcomes, plan.profileCodes);
         assetProfileGuardMessage_ =
             QuoteStoreFetchSets::applyAssetProfileOutcomes(assetProfiles_, attributed, plan.profileCodes);
     }

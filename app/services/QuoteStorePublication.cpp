@@ -13,19 +13,6 @@ namespace larkspur {
 using domain::MacTrustedValuationRefreshState;
 using lkx::marketdata::bridge::FundValuationBatchPayload;
 
-struct QuoteStore::RefreshPublication {
-    FundQuoteMap fundQuotes{};
-    StockQuoteMap stockQuotes{};
-    ListedFundSecids listedFundSecids{};
-    // Absent leaves the published snapshot as it is.
-    std::optional<domain::MacTrustedValuationSnapshot> snapshot{};
-    // Absent clears a shown error.
-    std::optional<std::string> refreshError{};
-    bool advanceUpdateTime = false;
-    std::int64_t now = 0;
-    std::optional<FundValuationBatchPayload> reusableFundBatch{};
-};
-
 namespace {
 
 const std::string kNetworkFailure = "行情刷新失败，请检查网络连接";

@@ -20,6 +20,8 @@ class AppEvents : public QObject {
     void dataChanged();
     // scopeID: the account (QUuid); fromEpochDay: the first day to rebuild (qint64).
     void ledgerAccountRebuildNeeded(const QVariantMap& userInfo);
+    // Reference NAVs were written onto pending fund drafts after a quote refresh.
+    void draftReferenceUpdated();
     void quitRequested();
     void willQuit();
 };

@@ -15,13 +15,17 @@ class AppEvents : public QObject {
     // User-information keys of ledgerAccountRebuildNeeded.
     static constexpr const char* kScopeId = "scopeID";
     static constexpr const char* kFromEpochDay = "fromEpochDay";
+    // User-information key of portfolioSnapshotBackfilled: the notice text (QString).
+    static constexpr const char* kMessage = "message";
 
   signals:
     void dataChanged();
     // scopeID: the account (QUuid); fromEpochDay: the first day to rebuild (qint64).
     void ledgerAccountRebuildNeeded(const QVariantMap& userInfo);
-    // Reference NAVs were written onto pending fund drafts after a quote refresh.
+    // At least one pending draft received its official reference NAV.
     void draftReferenceUpdated();
+    // Past trading days' snapshot rows were filled in; message: the text shown to the user.
+    void portfolioSnapshotBackfilled(const QVariantMap& userInfo);
     void quitRequested();
     void willQuit();
 };

@@ -15,8 +15,13 @@ std::string PortfolioSnapshot::makeUniqueKey(std::string_view scopeType, const s
         for (char c : *scopeID)
             key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     key += '|';
-    key += lkx::marketdata::model::LocalDate::ofEpochDay(tradeDate).toString();
+    key += dayString(tradeDate);
     return key;
+}
+
+std::string PortfolioSnapshot::dayString(std::int64_t tradeDate)
+{
+    return lkx::marketdata::model::LocalDate::ofEpochDay(tradeDate).toString();
 }
 
 SnapshotRow SnapshotRow::from(const PortfolioSnapshot& m)

@@ -54,6 +54,8 @@ struct PortfolioSnapshot {
     // "all||2025-03-14".
     static std::string makeUniqueKey(std::string_view scopeType, const std::optional<std::string>& scopeID,
                                      std::int64_t tradeDate);
+    // The trade day as yyyy-MM-dd, the day text of the key.
+    static std::string dayString(std::int64_t tradeDate);
 
     static constexpr std::string_view kTypeName = "PortfolioSnapshot";
     static constexpr auto fields()

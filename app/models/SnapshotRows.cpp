@@ -24,6 +24,12 @@ std::optional<PortfolioSnapshot> SnapshotRows::fetchByUniqueKey(const std::strin
     return reader_.fetchOne<PortfolioSnapshot>({.where = "uniqueKey = ?", .params = {uniqueKey}});
 }
 
+std::vector<PortfolioSnapshot> SnapshotRows::fetchScopeType(std::string_view scopeType)
+{
+    return reader_.fetch<PortfolioSnapshot>(
+        {.where = "scopeType = ?", .params = {std::string(scopeType)}, .orderBy = "tradeDate, rowid"});
+}
+
 PortfolioSnapshot SnapshotWriter::upsertByKey(PortfolioSnapshot row)
 {
     if (const auto found = fetchByUniqueKey(row.uniqueKey)) {

@@ -18,6 +18,9 @@ class SnapshotRows {
     // The scope's rows, oldest trade day first ("all" rows have no scope id).
     std::vector<PortfolioSnapshot> fetchAll(std::string_view scopeType, const std::optional<std::string>& scopeID);
     std::optional<PortfolioSnapshot> fetchByUniqueKey(const std::string& uniqueKey);
+    // Every row of a scope type, whatever its scope id: oldest trade day first, rows of one day in
+    // the order they were stored.
+    std::vector<PortfolioSnapshot> fetchScopeType(std::string_view scopeType);
 
   protected:
     RowReader& reader_;

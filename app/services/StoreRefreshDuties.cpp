@@ -3,6 +3,7 @@
 #include "app/domain/DailyPerformanceDomain.h"
 #include "app/domain/SharedMarketDataAdapter.h"
 #include "app/models/StoreContext.h"
+#include "app/services/AlertService.h"
 #include "app/services/AppEvents.h"
 #include "app/services/AppLog.h"
 #include "app/services/UserNotificationCenter.h"
@@ -10,6 +11,7 @@
 #include "app/services/ledger/FundLedgerService.h"
 #include "app/services/ledger/LedgerRuntime.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
+#include "app/services/snapshots/PortfolioSnapshotService.h"
 #include "core/common/Days.h"
 
 #include <QPointer>
@@ -83,6 +85,25 @@ StoreRefreshDuties::NavHistoryFetch StoreRefreshDuties::navHistoryOf(domain::Sha
     return [&adapter](const std::string& code, std::int64_t from, std::int64_t to, std::stop_token stop) {
         return adapter.fetchNavHistory(code, from, to, stop);
     };
+}
+
+StoreRefreshDuties::HoldingAlertCheck StoreRefreshDuties::holdingAlertsOf(AlertService& alerts)
+{
+    return [&alerts](models::StoreContext& context, const RefreshDutyInputs& inputs) {
+        alerts.checkHoldingAlerts(context, inputs);
+    };
+}
+
+std::vector<std::int64_t> PortfolioSnapshotRecording::recordToday(
+    models::StoreContext& context, const std::vector<models::Wallet>& wallets, const std::vector<models::Fund>& funds,
+    const std::vector<models::Stock>& stocks, const FundQuoteMap& fundDataMap, const StockQuoteMap& stockDataMap,
+    const ListedFundSecids& listedFundSecids, const std::set<std::string>& frozenWalletIds)
+{
+    services::SnapshotEnvironment environment;
+    environment.info = [](const std::string& line) { LKX_LOG_INFO(QString::fromStdString(line)); };
+    const auto result = services::PortfolioSnapshotService::recordToday(
+        context, wallets, funds, stocks, fundDataMap, stockDataMap, listedFundSecids, frozenWalletIds, environment);
+    return {result.backfilledDays.begin(), result.backfilledDays.end()};
 }
 
 services::FundLedgerService StoreRefreshDuties::ledgerService()

@@ -18,6 +18,7 @@
 
 namespace larkspur {
 
+class AlertService;
 class AppEvents;
 class UserNotificationCenter;
 
@@ -45,6 +46,16 @@ class SnapshotRecording {
                                                   const FundQuoteMap& fundDataMap, const StockQuoteMap& stockDataMap,
                                                   const ListedFundSecids& listedFundSecids,
                                                   const std::set<std::string>& frozenWalletIds) = 0;
+};
+
+// The snapshot service behind the recording port; its notes go to the app log.
+class PortfolioSnapshotRecording final : public SnapshotRecording {
+  public:
+    std::vector<std::int64_t> recordToday(models::StoreContext& context, const std::vector<models::Wallet>& wallets,
+                                          const std::vector<models::Fund>& funds,
+                                          const std::vector<models::Stock>& stocks, const FundQuoteMap& fundDataMap,
+                                          const StockQuoteMap& stockDataMap, const ListedFundSecids& listedFundSecids,
+                                          const std::set<std::string>& frozenWalletIds) override;
 };
 
 // The after-refresh duties over the store: reference NAVs for drafts waiting on them, the frozen
@@ -77,6 +88,8 @@ class StoreRefreshDuties : public QObject, public RefreshDuties {
 
     // The NAV history of the adapter, as the duties fetch it.
     static NavHistoryFetch navHistoryOf(domain::SharedMarketDataAdapter& adapter);
+    // The price-alert check of the alert service, as the duties run it.
+    static HoldingAlertCheck holdingAlertsOf(AlertService& alerts);
 
     // "已补录 05-20 收益快照", or the count form for several days; empty for none.
     static QString backfillNotice(std::vector<std::int64_t> epochDays);

@@ -5,6 +5,7 @@
 // during the refresh (target: under 16 ms).
 #include "app/domain/TrustedValuationAdapter.h"
 #include "app/models/StoreContext.h"
+#include "app/models/WatchedFund.h"
 #include "app/services/Preferences.h"
 #include "app/services/QuoteStore.h"
 #include "core/ledger/stock/TradingCalendar.h"

@@ -2,7 +2,7 @@
 
 #include "SnapshotTestSupport.h"
 #include "app/services/ledger/tests/LedgerTestSupport.h"
-#include "core/ledger/stock/tests/StockFixtures.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <gtest/gtest.h>
 

@@ -88,8 +88,7 @@ class QuoteStore : public QObject {
     using Done = std::function<void()>;
 
     // `preferences` must outlive the store.
-    explicit QuoteStore(Preferences& preferences, QuoteStoreDependencies dependencies = {},
-                        QObject* parent = nullptr);
+    explicit QuoteStore(Preferences& preferences, QuoteStoreDependencies dependencies = {}, QObject* parent = nullptr);
     ~QuoteStore() override;
 
     // The local store and the after-refresh duties (absent: none). Repairs the pricing days of
@@ -190,13 +189,12 @@ class QuoteStore : public QObject {
     bool allowEstimate() const;
 
     // Publication.
-    RefreshPublication makeRefreshPublication(std::int64_t nowMs, const RefreshInputs& inputs,
-                                              const ListedFundSecids& listedSecids,
-                                              const std::optional<lkx::marketdata::bridge::FundValuationBatchPayload>& freshFundBatch,
-                                              const FundQuoteMap& mergedFundQuotes,
-                                              const StockQuoteMap& mergedStockQuotes,
-                                              const std::map<std::string, std::int32_t>& navLags, int attemptedModules,
-                                              int succeededModules) const;
+    RefreshPublication
+    makeRefreshPublication(std::int64_t nowMs, const RefreshInputs& inputs, const ListedFundSecids& listedSecids,
+                           const std::optional<lkx::marketdata::bridge::FundValuationBatchPayload>& freshFundBatch,
+                           const FundQuoteMap& mergedFundQuotes, const StockQuoteMap& mergedStockQuotes,
+                           const std::map<std::string, std::int32_t>& navLags, int attemptedModules,
+                           int succeededModules) const;
     void publish(RefreshPublication publication);
     void publishFactChangeRecompute(std::int64_t nowMs, const RefreshInputs& inputs,
                                     const ListedFundSecids& listedSecids);

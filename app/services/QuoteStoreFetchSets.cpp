@@ -10,7 +10,10 @@ namespace {
 
 using lkx::marketdata::bridge::FundAssetProfileOutcomePayload;
 
-std::vector<std::string> sortedUnique(std::set<std::string> values) { return {values.begin(), values.end()}; }
+std::vector<std::string> sortedUnique(std::set<std::string> values)
+{
+    return {values.begin(), values.end()};
+}
 
 std::optional<std::string> profileCode(const FundAssetProfileOutcomePayload& outcome)
 {

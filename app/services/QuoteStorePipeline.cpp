@@ -1,5 +1,3 @@
-#include "app/services/QuoteStore.h"
-
 #include "app/domain/DailyPerformanceDomain.h"
 #include "app/domain/FundQuoteRequestPolicy.h"
 #include "app/models/FundTransactionDraft.h"
@@ -7,6 +5,7 @@
 #include "app/models/WatchedFund.h"
 #include "app/services/AppLog.h"
 #include "app/services/Preferences.h"
+#include "app/services/QuoteStore.h"
 #include "app/services/WorkerTask.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
@@ -258,8 +257,8 @@ void QuoteStore::performFullRefresh(std::uint64_t id, bool force)
     plan->inputs = loadRefreshInputs();
     plan->listedSecids = computeListedFundSecids(plan->inputs.funds);
     plan->otcCodes = QuoteStoreFetchSets::otcHoldingCodes(plan->inputs.funds, plan->listedSecids);
-    plan->perCodeCodes = QuoteStoreFetchSets::perCodeFundCodes({plan->otcCodes.begin(), plan->otcCodes.end()},
-                                                               plan->inputs);
+    plan->perCodeCodes =
+        QuoteStoreFetchSets::perCodeFundCodes({plan->otcCodes.begin(), plan->otcCodes.end()}, plan->inputs);
     plan->secids = QuoteStoreFetchSets::stockSecids(plan->inputs, plan->listedSecids);
     plan->stockMaxAge = force ? -1 : 30;
     plan->allowEstimate = allowEstimate();
@@ -277,8 +276,8 @@ void QuoteStore::performMissingRefresh(std::uint64_t id)
     plan->listedSecids = computeListedFundSecids(plan->inputs.funds);
     plan->otcCodes = QuoteStoreFetchSets::otcHoldingCodes(plan->inputs.funds, plan->listedSecids);
     const auto notQuotedFund = [this](const std::string& code) { return !fundDatas_.contains(code); };
-    for (const auto& code : QuoteStoreFetchSets::perCodeFundCodes({plan->otcCodes.begin(), plan->otcCodes.end()},
-                                                                  plan->inputs))
+    for (const auto& code :
+         QuoteStoreFetchSets::perCodeFundCodes({plan->otcCodes.begin(), plan->otcCodes.end()}, plan->inputs))
         if (notQuotedFund(code))
             plan->perCodeCodes.push_back(code);
     for (const auto& secid : QuoteStoreFetchSets::stockSecids(plan->inputs, plan->listedSecids))
@@ -400,9 +399,9 @@ void QuoteStore::runDuties(std::uint64_t id, const FetchPlanPtr& planPtr, int at
         const bool freshData = attempted == 0 || succeeded > 0;
         if (context_ && duties_ && freshData) {
             try {
-                setLedgerFrozenState(duties_->writeSnapshots(
-                    {plan.inputs.wallets, plan.inputs.funds, plan.inputs.stocks, fundDatas_, stockDatas_,
-                     listedFundSecids_}));
+                setLedgerFrozenState(
+                    duties_->writeSnapshots({plan.inputs.wallets, plan.inputs.funds, plan.inputs.stocks, fundDatas_,
+                                             stockDatas_, listedFundSecids_}));
             } catch (...) {
                 LKX_LOG_ERROR(QStringLiteral("📸 快照写入失败: ") + describe(std::current_exception()));
             }
@@ -413,7 +412,8 @@ void QuoteStore::runDuties(std::uint64_t id, const FetchPlanPtr& planPtr, int at
                              .arg(plan.secids.size()));
         } else {
             const auto total = plan.otcCodes.size() + plan.perCodeCodes.size() + plan.secids.size();
-            LKX_LOG_INFO(QStringLiteral("✅ 行情刷新完成（共 %1 条，成功模块 %2/%3）").arg(total).arg(succeeded).arg(attempted));
+            LKX_LOG_INFO(
+                QStringLiteral("✅ 行情刷新完成（共 %1 条，成功模块 %2/%3）").arg(total).arg(succeeded).arg(attempted));
         }
         setLoading(false);
         finishRefresh(id);

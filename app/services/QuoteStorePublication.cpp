@@ -1,8 +1,7 @@
-#include "app/services/QuoteStore.h"
-
 #include "app/domain/HoldingCalculator.h"
 #include "app/domain/SharedMarketDataAdapter.h"
 #include "app/services/AppLog.h"
+#include "app/services/QuoteStore.h"
 
 #include <QString>
 
@@ -71,7 +70,8 @@ void logValuation(const domain::MacTrustedValuationSnapshot& snapshot)
 
 domain::MacTrustedValuationScopeFacts factsOf(const domain::HoldingSummary& summary)
 {
-    return {.savingsAssets = 0.0, .cumulativeProfit = summary.totalProfit, .cumulativeProfitRate = summary.totalProfitRate};
+    return {
+        .savingsAssets = 0.0, .cumulativeProfit = summary.totalProfit, .cumulativeProfitRate = summary.totalProfitRate};
 }
 
 // Cumulative profit per scope from the holdings that have a price; an unpriced holding adds
@@ -118,9 +118,9 @@ domain::MacAssetAllocation QuoteStore::allocationSnapshot(const RefreshInputs& i
                                                           const StockQuoteMap& stockQuotes) const
 {
     try {
-        const auto facts = allocationAdapter_.facts(inputs.wallets, inputs.funds, inputs.stocks, fundQuotes,
-                                                    stockQuotes, listedSecids, assetProfiles_.profiles,
-                                                    assetProfiles_.statuses, listedFundTypeProbes_, {});
+        const auto facts =
+            allocationAdapter_.facts(inputs.wallets, inputs.funds, inputs.stocks, fundQuotes, stockQuotes, listedSecids,
+                                     assetProfiles_.profiles, assetProfiles_.statuses, listedFundTypeProbes_, {});
         return allocationAdapter_.allocation(facts, assetProfileGuardMessage_);
     } catch (...) {
         LKX_LOG_ERROR(QStringLiteral("❌ 资产配置组装失败（本批按不可用如实降级，不伪造分类）: ") +
@@ -141,8 +141,8 @@ domain::MacTrustedValuationSnapshot QuoteStore::buildTrustedValuationSnapshot(
         payloads.push_back(domain::SharedMarketDataAdapter::stockQuotePayload(quote));
     const std::map<std::string, std::int64_t> lags(navLags.begin(), navLags.end());
     const auto& clock = dependencies_.clock ? *dependencies_.clock : domain::MarketClock::system();
-    return dependencies_.valuation(inputs.wallets, inputs.funds, inputs.stocks, listedSecids, fundBatch, payloads,
-                                   lags, nowMs, lastSuccessfulRefreshAt, refreshState,
+    return dependencies_.valuation(inputs.wallets, inputs.funds, inputs.stocks, listedSecids, fundBatch, payloads, lags,
+                                   nowMs, lastSuccessfulRefreshAt, refreshState,
                                    scopeFacts(inputs, listedSecids, fundQuotes, stockQuotes, clock));
 }
 
@@ -169,11 +169,10 @@ QuoteStore::RefreshPublication QuoteStore::makeRefreshPublication(
         }
         const auto allocation = allocationSnapshot(inputs, listedSecids, mergedFundQuotes, {});
         try {
-            publication.snapshot = buildTrustedValuationSnapshot(nowMs, inputs, listedSecids, emptyFundBatch(nowMs),
-                                                                 mergedFundQuotes, {}, navLags,
-                                                                 MacTrustedValuationRefreshState::failedNoCache,
-                                                                 std::nullopt)
-                                       .withAllocation(allocation);
+            publication.snapshot =
+                buildTrustedValuationSnapshot(nowMs, inputs, listedSecids, emptyFundBatch(nowMs), mergedFundQuotes, {},
+                                              navLags, MacTrustedValuationRefreshState::failedNoCache, std::nullopt)
+                    .withAllocation(allocation);
         } catch (...) {
             LKX_LOG_ERROR(QStringLiteral("❌ 可信估值组装失败（无缓存，无可发布快照）: ") +
                           describe(std::current_exception()));
@@ -182,13 +181,14 @@ QuoteStore::RefreshPublication QuoteStore::makeRefreshPublication(
         return publication;
     }
 
-    const auto& batch = freshFundBatch ? *freshFundBatch
+    const auto& batch = freshFundBatch            ? *freshFundBatch
                         : lastPublishedFundBatch_ ? *lastPublishedFundBatch_
                                                   : emptyFundBatch(nowMs);
-    const auto state = partial ? MacTrustedValuationRefreshState::partialFailure : MacTrustedValuationRefreshState::fresh;
-    const std::optional<std::int64_t> lastSuccess =
-        allSucceeded ? std::optional<std::int64_t>(nowMs)
-                     : (previous ? previous->lastSuccessfulRefreshAt : std::nullopt);
+    const auto state =
+        partial ? MacTrustedValuationRefreshState::partialFailure : MacTrustedValuationRefreshState::fresh;
+    const std::optional<std::int64_t> lastSuccess = allSucceeded
+                                                        ? std::optional<std::int64_t>(nowMs)
+                                                        : (previous ? previous->lastSuccessfulRefreshAt : std::nullopt);
     const auto allocation = allocationSnapshot(inputs, listedSecids, mergedFundQuotes, mergedStockQuotes);
     try {
         auto snapshot = buildTrustedValuationSnapshot(nowMs, inputs, listedSecids, batch, mergedFundQuotes,
@@ -249,8 +249,8 @@ void QuoteStore::publishFactChangeRecompute(std::int64_t nowMs, const RefreshInp
                                    .now = nowMs};
     const auto allocation = allocationSnapshot(inputs, listedSecids, fundDatas_, stockDatas_);
     try {
-        auto snapshot = buildTrustedValuationSnapshot(nowMs, inputs, listedSecids, *lastPublishedFundBatch_,
-                                                      fundDatas_, stockDatas_, navLagByCode_, previous.refreshState,
+        auto snapshot = buildTrustedValuationSnapshot(nowMs, inputs, listedSecids, *lastPublishedFundBatch_, fundDatas_,
+                                                      stockDatas_, navLagByCode_, previous.refreshState,
                                                       previous.lastSuccessfulRefreshAt);
         logValuation(snapshot);
         publication.snapshot = snapshot.withAllocation(allocation);

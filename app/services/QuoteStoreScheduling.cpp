@@ -1,10 +1,9 @@
-#include "app/services/QuoteStore.h"
-
 #include "app/domain/SharedMarketDataAdapter.h"
 #include "app/domain/TrustedValuationAdapter.h"
 #include "app/models/StoreContext.h"
 #include "app/services/AppLog.h"
 #include "app/services/Preferences.h"
+#include "app/services/QuoteStore.h"
 #include "app/services/ledger/LedgerRuntime.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
 #include "core/common/Clock.h"
@@ -84,12 +83,15 @@ QuoteStore::QuoteStore(Preferences& preferences, QuoteStoreDependencies dependen
     if (!d.groupPause)
         d.groupPause = services::RequestScheduler::sleep;
     if (!d.listedFundSecid)
-        d.listedFundSecid = [](const std::string& code) { return domain::SharedMarketDataAdapter::listedFundSecid(code); };
+        d.listedFundSecid = [](const std::string& code) {
+            return domain::SharedMarketDataAdapter::listedFundSecid(code);
+        };
     if (!d.confirmationLag)
         d.confirmationLag = [this](const std::string& code) -> std::int32_t {
             const auto found = navLagByCode_.find(code);
-            return found != navLagByCode_.end() ? found->second
-                                                : lkx::marketdata::model::FundConfirmationTiming::STANDARD_LAG_TRADING_DAYS;
+            return found != navLagByCode_.end()
+                       ? found->second
+                       : lkx::marketdata::model::FundConfirmationTiming::STANDARD_LAG_TRADING_DAYS;
         };
     if (!d.valuation) {
         // Built on first use: the facade is not needed before the first refresh publishes.
@@ -178,9 +180,15 @@ void QuoteStore::loopRefresh(std::uint64_t generation)
     runRefresh(RefreshRequest::full, false, [this, generation] { loopStep(generation); });
 }
 
-void QuoteStore::refreshPrices(Done done) { runRefresh(RefreshRequest::full, false, std::move(done)); }
+void QuoteStore::refreshPrices(Done done)
+{
+    runRefresh(RefreshRequest::full, false, std::move(done));
+}
 
-void QuoteStore::refreshMissing(Done done) { runRefresh(RefreshRequest::missing, false, std::move(done)); }
+void QuoteStore::refreshMissing(Done done)
+{
+    runRefresh(RefreshRequest::missing, false, std::move(done));
+}
 
 bool QuoteStore::manualRefresh(Done done)
 {
@@ -195,7 +203,8 @@ bool QuoteStore::manualRefresh(Done done)
 void QuoteStore::refreshIfStale(double maxAgeSeconds, Done done)
 {
     if (lastUpdateTime_ && static_cast<double>(now() - *lastUpdateTime_) / 1000.0 < maxAgeSeconds) {
-        LKX_LOG_INFO(QStringLiteral("⏭️ 数据较新（<%1s），跳过打开时刷新").arg(static_cast<qint64>(maxAgeSeconds)));
+        LKX_LOG_INFO(QStringLiteral("⏭️ 数据较新（<%1s），跳过打开时刷新")
+                         .arg(static_cast<qint64>(maxAgeSeconds)));
         if (done)
             done();
         return;
@@ -203,7 +212,10 @@ void QuoteStore::refreshIfStale(double maxAgeSeconds, Done done)
     runRefresh(RefreshRequest::full, false, std::move(done));
 }
 
-void QuoteStore::holdingsChanged() { stopActiveRefresh(); }
+void QuoteStore::holdingsChanged()
+{
+    stopActiveRefresh();
+}
 
 void QuoteStore::runRefresh(RefreshRequest request, bool force, Done done)
 {
@@ -313,7 +325,10 @@ QString QuoteStore::refreshErrorText() const
     return refreshError_ ? QString::fromStdString(*refreshError_) : QString();
 }
 
-bool QuoteStore::isExchangeFund(const models::Fund& fund) const { return listedFundSecids_.contains(fund.id); }
+bool QuoteStore::isExchangeFund(const models::Fund& fund) const
+{
+    return listedFundSecids_.contains(fund.id);
+}
 
 std::optional<domain::ZuzuroVaroDar::StockQuote> QuoteStore::exchangeQuote(const models::Fund& fund) const
 {

@@ -14,7 +14,7 @@
 
 namespace larkspur {
 
-using FundQuoteMap = std::map<std::string, domain::ZuzuroVaroDar::FundQuote>; // by fund code
+using FundQuoteMap = std::map<std::string, domain::ZuzuroVaroDar::FundQuote>;   // by fund code
 using StockQuoteMap = std::map<std::string, domain::ZuzuroVaroDar::StockQuote>; // by secid
 using ListedFundSecids = std::map<std::string, std::string>;                    // fund holding id to secid
 

@@ -179,9 +179,7 @@ void StoreRefreshDuties::fetchNextHistory(std::shared_ptr<HistoryRun> run)
     runOnWorker(
         this, run->stop,
         [fetch = ports_.navHistory, code = entry.first, from = days.min->navDay,
-         to = days.max->navDay](std::stop_token stop) {
-            return fetch(code, from, to, stop);
-        },
+         to = days.max->navDay](std::stop_token stop) { return fetch(code, from, to, stop); },
         [this, run](WorkerResult<std::vector<domain::ZuzuroVaroDar::NavPoint>> result) {
             const auto& [code, waiting] = run->byCode[run->next];
             try {
@@ -227,9 +225,9 @@ services::LedgerFrozenState StoreRefreshDuties::writeSnapshots(const RefreshDuty
     }
     if (frozenKnown) {
         try {
-            notifySnapshotBackfillIfNeeded(ports_.snapshots.recordToday(
-                context_, inputs.wallets, inputs.funds, inputs.stocks, inputs.fundDatas, inputs.stockDatas,
-                inputs.listedFundSecids, lastFrozen_.frozenWalletIds));
+            notifySnapshotBackfillIfNeeded(
+                ports_.snapshots.recordToday(context_, inputs.wallets, inputs.funds, inputs.stocks, inputs.fundDatas,
+                                             inputs.stockDatas, inputs.listedFundSecids, lastFrozen_.frozenWalletIds));
         } catch (...) {
             LKX_LOG_ERROR(QStringLiteral("📸 快照写入失败: ") + describeCurrent());
         }
@@ -250,7 +248,9 @@ QString StoreRefreshDuties::backfillNotice(std::vector<std::int64_t> epochDays)
     QStringList days;
     for (const auto day : epochDays)
         days << monthDay(day);
-    return QStringLiteral("已补录 %1 个交易日收益快照（%2）").arg(epochDays.size()).arg(days.join(QStringLiteral("、")));
+    return QStringLiteral("已补录 %1 个交易日收益快照（%2）")
+        .arg(epochDays.size())
+        .arg(days.join(QStringLiteral("、")));
 }
 
 void StoreRefreshDuties::notifySnapshotBackfillIfNeeded(const std::vector<std::int64_t>& epochDays)

@@ -39,13 +39,11 @@ class SnapshotRecording {
     // Writes each account's row for the quote day (frozen accounts are skipped) and fills in
     // missing earlier trading days; answers the epoch days filled in, in any order. Throws when
     // the rows cannot be written.
-    virtual std::vector<std::int64_t> recordToday(models::StoreContext& context,
-                                                  const std::vector<models::Wallet>& wallets,
-                                                  const std::vector<models::Fund>& funds,
-                                                  const std::vector<models::Stock>& stocks,
-                                                  const FundQuoteMap& fundDataMap, const StockQuoteMap& stockDataMap,
-                                                  const ListedFundSecids& listedFundSecids,
-                                                  const std::set<std::string>& frozenWalletIds) = 0;
+    virtual std::vector<std::int64_t>
+    recordToday(models::StoreContext& context, const std::vector<models::Wallet>& wallets,
+                const std::vector<models::Fund>& funds, const std::vector<models::Stock>& stocks,
+                const FundQuoteMap& fundDataMap, const StockQuoteMap& stockDataMap,
+                const ListedFundSecids& listedFundSecids, const std::set<std::string>& frozenWalletIds) = 0;
 };
 
 // The snapshot service behind the recording port; its notes go to the app log.

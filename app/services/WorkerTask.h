@@ -28,9 +28,9 @@ template <class T> struct WorkerResult {
 // delivered when the receiver is gone, the token was stopped, or the work was cancelled: a
 // cancelled refresh must not publish.
 template <class Work, class Done>
-void runOnWorker(QObject* receiver, std::stop_token stop, Work work, Done done,
-                 lkx::marketdata::infrastructure::WorkerPool& pool =
-                     lkx::marketdata::infrastructure::WorkerPool::shared())
+void runOnWorker(
+    QObject* receiver, std::stop_token stop, Work work, Done done,
+    lkx::marketdata::infrastructure::WorkerPool& pool = lkx::marketdata::infrastructure::WorkerPool::shared())
 {
     using T = std::invoke_result_t<Work&, std::stop_token>;
     static_assert(!std::is_void_v<T>, "worker tasks return a value");

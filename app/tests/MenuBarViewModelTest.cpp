@@ -33,8 +33,8 @@ class MenuBarEmptyQuoteClient final : public domain::QuoteStoreMarketDataClient 
     {
         return {};
     }
-    std::map<std::string, domain::ZuzuroVaroDar::StockQuote> fetchStockQuotes(const std::vector<std::string>&,
-                                                                              double, std::stop_token) override
+    std::map<std::string, domain::ZuzuroVaroDar::StockQuote> fetchStockQuotes(const std::vector<std::string>&, double,
+                                                                              std::stop_token) override
     {
         return {};
     }

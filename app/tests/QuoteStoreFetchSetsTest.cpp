@@ -36,9 +36,8 @@ TEST(QuoteStoreFetchSets, ListedSecidsFollowOpenExchangeCycles)
             return "1." + code;
         return std::nullopt;
     };
-    const std::vector<models::Fund> funds{heldFund(1, "510300", 1), heldFund(2, "510500", 1),
-                                          heldFund(3, "510050", 2), heldFund(4, "000001", 1),
-                                          heldFund(5, "510880", 1), heldFund(6, "510900", 1)};
+    const std::vector<models::Fund> funds{heldFund(1, "510300", 1), heldFund(2, "510500", 1), heldFund(3, "510050", 2),
+                                          heldFund(4, "000001", 1), heldFund(5, "510880", 1), heldFund(6, "510900", 1)};
     auto closed = openCycle(15, 1, "510880", uuid(5), "EXCHANGE");
     closed.closedAt = 1;
     auto deleted = openCycle(16, 1, "510900", uuid(6), "EXCHANGE");
@@ -51,8 +50,7 @@ TEST(QuoteStoreFetchSets, ListedSecidsFollowOpenExchangeCycles)
         // Account differs: no match.
         openCycle(13, 1, "510050", std::nullopt, "EXCHANGE"),
         // An exchange cycle for a code with no listing leaves the holding over the counter.
-        openCycle(14, 1, "000001", uuid(4), "EXCHANGE"), closed, deleted,
-        openCycle(17, 2, "510050", uuid(3), "OTC")};
+        openCycle(14, 1, "000001", uuid(4), "EXCHANGE"), closed, deleted, openCycle(17, 2, "510050", uuid(3), "OTC")};
 
     const auto listed = computeListedFundSecids(funds, cycles, listedOf);
     EXPECT_EQ(listed, (std::map<std::string, std::string>{{uuid(1), "1.510300"}, {uuid(2), "1.510500"}}));
@@ -73,8 +71,7 @@ TEST(QuoteStoreFetchSets, CodeSetsAreUniqueAndSorted)
     // Two accounts holding one code: asked once.
     EXPECT_EQ(otcHoldingCodes(inputs.funds, {}), (std::vector<std::string>{"000001", "000003"}));
     // Held over the counter and watched: batch only.
-    EXPECT_EQ(perCodeFundCodes({"000001", "000003"}, inputs),
-              (std::vector<std::string>{"000002", "000004", "000005"}));
+    EXPECT_EQ(perCodeFundCodes({"000001", "000003"}, inputs), (std::vector<std::string>{"000002", "000004", "000005"}));
     EXPECT_EQ(stockSecids(inputs, {{uuid(1), "1.510300"}}),
               (std::vector<std::string>{"0.000001", "1.510300", "1.600000"}));
     inputs.funds.push_back(heldFund(4, "", 1));

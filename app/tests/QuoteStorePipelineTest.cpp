@@ -59,7 +59,8 @@ TEST(QuoteStorePipeline, FullRefreshFetchesEachSetOnceAndPublishes)
 {
     PortfolioFixture f;
     std::vector<bool> loadingSeen;
-    QObject::connect(f.store.get(), &QuoteStore::isLoadingChanged, [&] { loadingSeen.push_back(f.store->isLoading()); });
+    QObject::connect(f.store.get(), &QuoteStore::isLoadingChanged,
+                     [&] { loadingSeen.push_back(f.store->isLoading()); });
     f.refreshPrices();
 
     const auto& c = *f.client;

@@ -20,14 +20,14 @@
 
 namespace larkspur::quotestoretesting {
 
+using domain::ZuzuroVaroDar::FundQuote;
+using domain::ZuzuroVaroDar::StockQuote;
 using lkx::marketdata::bridge::FundAssetProfileOutcomePayload;
 using lkx::marketdata::bridge::FundAssetProfilePayload;
 using lkx::marketdata::bridge::FundQuotePayload;
 using lkx::marketdata::bridge::FundQuoteResultPayload;
 using lkx::marketdata::bridge::FundValuationBatchPayload;
 using lkx::marketdata::model::FundTypeReference;
-using domain::ZuzuroVaroDar::FundQuote;
-using domain::ZuzuroVaroDar::StockQuote;
 
 // 2026-06-15 10:00 China time, a Monday in session.
 constexpr std::int64_t kMonday10am = 1'781'488'800'000;
@@ -177,7 +177,10 @@ class ManualQuoteStoreTimer final : public QuoteStoreTimer {
     }
     void stop() override { pending = {}; }
     bool armed() const { return static_cast<bool>(pending); }
-    std::chrono::milliseconds lastDelay() const { return delays.empty() ? std::chrono::milliseconds(-1) : delays.back(); }
+    std::chrono::milliseconds lastDelay() const
+    {
+        return delays.empty() ? std::chrono::milliseconds(-1) : delays.back();
+    }
     void fire()
     {
         auto f = std::move(pending);
@@ -285,8 +288,14 @@ struct QuoteStoreFixture {
         start([&done] { done = true; });
         ASSERT_TRUE(testing::processEventsUntil([&] { return done; }));
     }
-    void refreshPrices() { await([this](QuoteStore::Done d) { store->refreshPrices(std::move(d)); }); }
-    void refreshMissing() { await([this](QuoteStore::Done d) { store->refreshMissing(std::move(d)); }); }
+    void refreshPrices()
+    {
+        await([this](QuoteStore::Done d) { store->refreshPrices(std::move(d)); });
+    }
+    void refreshMissing()
+    {
+        await([this](QuoteStore::Done d) { store->refreshMissing(std::move(d)); });
+    }
 
     template <class R> void add(R row)
     {

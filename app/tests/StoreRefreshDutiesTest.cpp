@@ -271,12 +271,12 @@ TEST_F(StoreRefreshDutiesTest, TodaysPublishedNavFirstThenOneHistoryRequestPerFu
     deleted.deletedAt = 1;
     auto ready = waitingDraft(8, "E", kToday - 1);
     ready.statusRaw = "READY_TO_CONFIRM";
-    store({waitingDraft(1, "A", kToday),       // today's NAV already published
-           waitingDraft(2, "B", kToday),       // not yet: its day has not passed
-           waitingDraft(3, "C", kToday - 1),   // the quote carries another day's NAV
-           waitingDraft(4, "C", kToday - 5),   // history has only a zero NAV that day
-           waitingDraft(5, "C", kToday - 3),   //
-           waitingDraft(6, "D", kToday - 2),   // the quote's NAV is 0; history's is negative
+    store({waitingDraft(1, "A", kToday),     // today's NAV already published
+           waitingDraft(2, "B", kToday),     // not yet: its day has not passed
+           waitingDraft(3, "C", kToday - 1), // the quote carries another day's NAV
+           waitingDraft(4, "C", kToday - 5), // history has only a zero NAV that day
+           waitingDraft(5, "C", kToday - 3), //
+           waitingDraft(6, "D", kToday - 2), // the quote's NAV is 0; history's is negative
            deleted, ready, waitingDraft(9, "F", std::nullopt)});
     histories_["C"] = {point(kToday - 5, 0), point(kToday - 3, 2.2), point(kToday - 1, 2.05), point(kToday - 1, 2.1)};
     histories_["D"] = {point(kToday - 2, -1)};
@@ -295,7 +295,7 @@ TEST_F(StoreRefreshDutiesTest, TodaysPublishedNavFirstThenOneHistoryRequestPerFu
         std::int64_t n;
         const char* status;
         std::optional<double> reference;
-    } expected[] = {{1, "READY_TO_CONFIRM", 1.5}, {2, "PENDING_NAV", {}},        {3, "READY_TO_CONFIRM", 2.1},
+    } expected[] = {{1, "READY_TO_CONFIRM", 1.5}, {2, "PENDING_NAV", {}},       {3, "READY_TO_CONFIRM", 2.1},
                     {4, "PENDING_NAV", {}},       {5, "READY_TO_CONFIRM", 2.2}, {6, "PENDING_NAV", {}},
                     {7, "PENDING_NAV", {}},       {8, "READY_TO_CONFIRM", {}},  {9, "PENDING_NAV", {}}};
     for (const auto& e : expected) {

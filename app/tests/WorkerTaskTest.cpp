@@ -4,7 +4,6 @@
 #include "marketdata/testsupport/Sync.h"
 
 #include <QThread>
-
 #include <gtest/gtest.h>
 
 #include <memory>

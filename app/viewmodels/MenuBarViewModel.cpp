@@ -50,21 +50,17 @@ QString autoRefreshKey()
 MenuBarViewModel::MenuBarViewModel(models::StoreContext* context, Preferences& preferences, AppEvents& events,
                                    QuoteStore& quotes, const lkx::ledger::stock::TradingCalendar* calendar,
                                    EpochMillis nowMs, QObject* parent)
-    : QObject(parent),
-      context_(nullptr),
-      preferences_(preferences),
-      quotes_(quotes),
+    : QObject(parent), context_(nullptr), preferences_(preferences), quotes_(quotes),
       calendar_(calendar ? *calendar : services::sharedTradingCalendar()),
       nowMs_(nowMs ? std::move(nowMs) : EpochMillis(lkx::common::systemEpochMillis)),
-      funds_(new RowListModel<models::Fund>({{"id", [](const models::Fund& f) { return QVariant(text(f.id)); }},
-                                             {"code", [](const models::Fund& f) { return QVariant(text(f.code)); }},
-                                             {"name", [](const models::Fund& f) { return QVariant(text(f.name)); }},
-                                             {"shares", [](const models::Fund& f) { return QVariant(f.shares); }},
-                                             {"costPrice",
-                                              [](const models::Fund& f) { return optionalValue(f.costPrice); }},
-                                             {"walletId",
-                                              [](const models::Fund& f) { return optionalText(f.walletId); }}},
-                                            this)),
+      funds_(new RowListModel<models::Fund>(
+          {{"id", [](const models::Fund& f) { return QVariant(text(f.id)); }},
+           {"code", [](const models::Fund& f) { return QVariant(text(f.code)); }},
+           {"name", [](const models::Fund& f) { return QVariant(text(f.name)); }},
+           {"shares", [](const models::Fund& f) { return QVariant(f.shares); }},
+           {"costPrice", [](const models::Fund& f) { return optionalValue(f.costPrice); }},
+           {"walletId", [](const models::Fund& f) { return optionalText(f.walletId); }}},
+          this)),
       stocks_(new RowListModel<models::Stock>(
           {{"id", [](const models::Stock& s) { return QVariant(text(s.id)); }},
            {"secid", [](const models::Stock& s) { return QVariant(text(s.secid)); }},
@@ -90,16 +86,20 @@ MenuBarViewModel::MenuBarViewModel(models::StoreContext* context, Preferences& p
     }
 
     // Each reaction runs from the event loop, after whatever posted it has finished.
-    connect(&preferences_, &Preferences::changed, this, [this] { followStoredAutoRefresh(); }, Qt::QueuedConnection);
+    connect(
+        &preferences_, &Preferences::changed, this, [this] { followStoredAutoRefresh(); }, Qt::QueuedConnection);
     for (auto signal : {&QuoteStore::isLoadingChanged, &QuoteStore::lastUpdateTimeChanged,
                         &QuoteStore::refreshErrorChanged, &QuoteStore::quotesChanged})
         connect(&quotes_, signal, this, &MenuBarViewModel::quoteStateChanged);
     connect(&quotes_, &QuoteStore::trustedValuationSnapshotChanged, this, &MenuBarViewModel::valuationChanged);
-    connect(&events, &AppEvents::dataChanged, this, [this] { fetchData(); }, Qt::QueuedConnection);
+    connect(
+        &events, &AppEvents::dataChanged, this, [this] { fetchData(); }, Qt::QueuedConnection);
     // Holds nothing of this view model: the store may outlive it.
     QuoteStore* store = &quotes_;
-    connect(&events, &AppEvents::dataChanged, store, [store] { store->refreshMissing(); }, Qt::QueuedConnection);
-    connect(&events, &AppEvents::draftReferenceUpdated, this, [this] { fetchData(); }, Qt::QueuedConnection);
+    connect(
+        &events, &AppEvents::dataChanged, store, [store] { store->refreshMissing(); }, Qt::QueuedConnection);
+    connect(
+        &events, &AppEvents::draftReferenceUpdated, this, [this] { fetchData(); }, Qt::QueuedConnection);
 }
 
 void MenuBarViewModel::fetchData()
@@ -159,14 +159,15 @@ void MenuBarViewModel::loadWallets()
 
     auto selection = selectedWalletId_;
     const auto known = [this](const std::string& id) {
-        return std::any_of(wallets_.begin(), wallets_.end(), [&id](const models::Wallet& w) { return sameId(id, w.id); });
+        return std::any_of(wallets_.begin(), wallets_.end(),
+                           [&id](const models::Wallet& w) { return sameId(id, w.id); });
     };
     if (!selection) {
         selection = kAllWalletsId;
     } else if (*selection != kAllWalletsId && !known(*selection)) {
         // The selected account is gone: the default account, else the first, else none.
-        const auto preferred = std::find_if(wallets_.begin(), wallets_.end(),
-                                            [](const models::Wallet& w) { return w.isDefault; });
+        const auto preferred =
+            std::find_if(wallets_.begin(), wallets_.end(), [](const models::Wallet& w) { return w.isDefault; });
         if (preferred != wallets_.end())
             selection = preferred->id;
         else if (!wallets_.empty())

@@ -54,8 +54,8 @@ class MenuBarViewModel : public QObject {
     Q_PROPERTY(int pendingConfirmationCount READ pendingConfirmationCount NOTIFY draftCountsChanged)
     Q_PROPERTY(int readyConfirmationCount READ readyConfirmationCount NOTIFY draftCountsChanged)
     Q_PROPERTY(int waitingNavConfirmationCount READ waitingNavConfirmationCount NOTIFY draftCountsChanged)
-    Q_PROPERTY(bool autoRefreshEnabled READ autoRefreshEnabled WRITE setAutoRefreshEnabled NOTIFY
-                   autoRefreshEnabledChanged)
+    Q_PROPERTY(
+        bool autoRefreshEnabled READ autoRefreshEnabled WRITE setAutoRefreshEnabled NOTIFY autoRefreshEnabledChanged)
     Q_PROPERTY(QVariantMap headline READ headlineMap NOTIFY valuationChanged)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY quoteStateChanged)
     Q_PROPERTY(QString refreshError READ refreshErrorText NOTIFY quoteStateChanged)

@@ -41,8 +41,7 @@ template <class Row> class RowListModel : public QAbstractListModel {
     QVariant data(const QModelIndex& index, int role) const override
     {
         const int column = role - Qt::UserRole;
-        if (!index.isValid() || index.row() >= rowCount() || column < 0 ||
-            column >= static_cast<int>(columns_.size()))
+        if (!index.isValid() || index.row() >= rowCount() || column < 0 || column >= static_cast<int>(columns_.size()))
             return {};
         return columns_[static_cast<std::size_t>(column)].second(rows_[static_cast<std::size_t>(index.row())]);
     }

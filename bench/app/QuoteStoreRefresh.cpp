@@ -18,7 +18,6 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
-
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,9 +48,8 @@ class SlowQuoteClient final : public domain::QuoteStoreMarketDataClient {
         wait();
         bridge::FundValuationBatchPayload batch{.generation = "gv-1", .fetchedAtEpochMillis = kNow};
         for (const auto& code : codes)
-            batch.quotes.push_back({.code = code,
-                                    .quote = bridge::FundQuotePayload{.code = code, .unitNAV = 1.2},
-                                    .state = "FRESH"});
+            batch.quotes.push_back(
+                {.code = code, .quote = bridge::FundQuotePayload{.code = code, .unitNAV = 1.2}, .state = "FRESH"});
         return batch;
     }
     std::map<std::string, domain::ZuzuroVaroDar::StockQuote> fetchStockQuotes(const std::vector<std::string>& secids,
@@ -64,7 +62,7 @@ class SlowQuoteClient final : public domain::QuoteStoreMarketDataClient {
         return quotes;
     }
     std::vector<bridge::FundAssetProfileOutcomePayload> fetchFundAssetProfiles(const std::vector<std::string>& codes,
-                                                                              bool, std::stop_token) override
+                                                                               bool, std::stop_token) override
     {
         wait();
         std::vector<bridge::FundAssetProfileOutcomePayload> outcomes;
@@ -95,7 +93,10 @@ class SlowQuoteClient final : public domain::QuoteStoreMarketDataClient {
     static void wait() { std::this_thread::sleep_for(std::chrono::milliseconds(50)); }
 };
 
-std::string code(int n) { return std::to_string(100'000 + n); }
+std::string code(int n)
+{
+    return std::to_string(100'000 + n);
+}
 
 void fillStore(models::StoreContext& context)
 {

@@ -29,7 +29,7 @@ struct LedgerRounding {
         return std::fabs(scaled - std::nearbyint(scaled)) <= 0.00001;
     }
 
-private:
+  private:
     static double roundScaled(double value, double scale)
     {
         if (!std::isfinite(value))

@@ -47,14 +47,14 @@ TEST_P(SessionPhaseClock, FollowsTheSessionsOnTradingDaysAndIsClosedOnOffDays)
         const char* label;
     };
     const Case cases[] = {
-        {kTuesday, 0, 0, Phase::preMarket, "盘前"},       {kTuesday, 9, 29, Phase::preMarket, "盘前"},
-        {kTuesday, 9, 30, Phase::inSession, "盘中"},      {kTuesday, 11, 30, Phase::inSession, "盘中"},
-        {kTuesday, 11, 31, Phase::middayBreak, "午休"},   {kTuesday, 12, 59, Phase::middayBreak, "午休"},
-        {kTuesday, 13, 0, Phase::inSession, "盘中"},      {kTuesday, 15, 0, Phase::inSession, "盘中"},
-        {kTuesday, 15, 1, Phase::afterMarket, "盘后"},    {kTuesday, 23, 59, Phase::afterMarket, "盘后"},
-        {kTuesday + 1, 0, 0, Phase::closed, "休市"},      {kTuesday + 1, 10, 0, Phase::closed, "休市"},
-        {kTuesday + 1, 14, 0, Phase::closed, "休市"},     {kTuesday + 1, 16, 0, Phase::closed, "休市"},
-        {kSaturday, 10, 0, Phase::closed, "休市"},        {kSunday, 14, 0, Phase::closed, "休市"},
+        {kTuesday, 0, 0, Phase::preMarket, "盘前"},     {kTuesday, 9, 29, Phase::preMarket, "盘前"},
+        {kTuesday, 9, 30, Phase::inSession, "盘中"},    {kTuesday, 11, 30, Phase::inSession, "盘中"},
+        {kTuesday, 11, 31, Phase::middayBreak, "午休"}, {kTuesday, 12, 59, Phase::middayBreak, "午休"},
+        {kTuesday, 13, 0, Phase::inSession, "盘中"},    {kTuesday, 15, 0, Phase::inSession, "盘中"},
+        {kTuesday, 15, 1, Phase::afterMarket, "盘后"},  {kTuesday, 23, 59, Phase::afterMarket, "盘后"},
+        {kTuesday + 1, 0, 0, Phase::closed, "休市"},    {kTuesday + 1, 10, 0, Phase::closed, "休市"},
+        {kTuesday + 1, 14, 0, Phase::closed, "休市"},   {kTuesday + 1, 16, 0, Phase::closed, "休市"},
+        {kSaturday, 10, 0, Phase::closed, "休市"},      {kSunday, 14, 0, Phase::closed, "休市"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "day " << c.day << " " << c.hour << ":" << c.minute);

@@ -4,12 +4,12 @@
 #include "app/models/StoreContext.h"
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerService.h"
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/DividendEligibleShares.h"
 #include "core/ledger/FundDividendEntryPolicy.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerValidator.h"
-#include "core/common/Text.h"
 
 #include <algorithm>
 #include <array>

@@ -5,9 +5,9 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerService.h"
 #include "core/common/Days.h"
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/LedgerCommandPlanner.h"
-#include "core/common/Text.h"
 
 #include <algorithm>
 

@@ -4,10 +4,10 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerService.h"
 #include "app/services/ledger/FundLedgerViews.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
-#include "core/common/Text.h"
 #include "core/performance/FundLifetimeReturnCalculator.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-#include "core/common/Json.h"
 #include "core/common/Record.h"
+
+#include "core/common/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,9 @@ struct Outer {
     {
         using lkx::common::field;
         using lkx::common::required;
-        return std::tuple{required("id", &Outer::id),         field("shade", &Outer::shade),
-                          field("color", &Outer::color),       field("price", &Outer::price),
-                          field("parts", &Outer::parts),       field("dirty", &Outer::dirty),
+        return std::tuple{required("id", &Outer::id),           field("shade", &Outer::shade),
+                          field("color", &Outer::color),        field("price", &Outer::price),
+                          field("parts", &Outer::parts),        field("dirty", &Outer::dirty),
                           field("createdAt", &Outer::createdAt)};
     }
     LKX_RECORD(Outer)
@@ -93,9 +94,8 @@ TEST(Record, EqualityAndHashUseBitPatterns)
 TEST(Record, TextFormListsFieldsInDeclarationOrder)
 {
     Outer o{"o1", Shade::LIGHT, Color::GREEN, 1.0E-4, {{Color::RED, "p", 2.5, 19000}}, true, -3};
-    EXPECT_EQ(o.toString(),
-              "Outer(id=o1, shade=LIGHT, color=GREEN, price=1.0E-4, "
-              "parts=[Inner(color=RED, label=p, weight=2.5, day=19000)], dirty=true, createdAt=-3)");
+    EXPECT_EQ(o.toString(), "Outer(id=o1, shade=LIGHT, color=GREEN, price=1.0E-4, "
+                            "parts=[Inner(color=RED, label=p, weight=2.5, day=19000)], dirty=true, createdAt=-3)");
     Outer empty{"o2"};
     EXPECT_EQ(empty.toString(), "Outer(id=o2, shade=NONE, color=NONE, price=null, parts=[], dirty=false, createdAt=0)");
 }
@@ -108,9 +108,11 @@ TEST(RecordJson, WritesOnlyNonDefaultFieldsInDeclarationOrder)
     o.createdAt = 5;
     o.price = 0.0;
     o.parts.push_back(Inner{Color::GREEN, "", -0.0, std::nullopt});
-    EXPECT_EQ(toJsonText(o), R"({"id":"o1","price":0.0,"parts":[{"color":"GREEN","label":"","weight":-0.0}],"createdAt":5})");
-    EXPECT_EQ(toJsonText(o, {.encodeDefaults = true}),
-              R"({"id":"o1","shade":"NONE","color":"NONE","price":0.0,"parts":[{"color":"GREEN","label":"","weight":-0.0,"day":null}],"dirty":false,"createdAt":5})");
+    EXPECT_EQ(toJsonText(o),
+              R"({"id":"o1","price":0.0,"parts":[{"color":"GREEN","label":"","weight":-0.0}],"createdAt":5})");
+    EXPECT_EQ(
+        toJsonText(o, {.encodeDefaults = true}),
+        R"({"id":"o1","shade":"NONE","color":"NONE","price":0.0,"parts":[{"color":"GREEN","label":"","weight":-0.0,"day":null}],"dirty":false,"createdAt":5})");
 
     auto withDefaults = encodeRecord(Outer{"o3"}, {.encodeDefaults = true});
     EXPECT_TRUE(withDefaults["price"].is_null());

@@ -1,7 +1,7 @@
 #include "core/ledger/CycleFinancialIntervalResolver.h"
 
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/common/DoubleText.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

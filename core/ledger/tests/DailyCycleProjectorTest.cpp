@@ -1,10 +1,10 @@
 #include "core/ledger/DailyCycleProjector.h"
 
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/CycleTransactionIndex.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The one-pass FIFO walk and the enrichment along it against the per-prefix calls they replace,
 // on random histories: equal bit for bit, or the same refusal, or declined.
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/FifoAllocator.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/FundDividendEntryPolicy.h"
 #include "core/ledger/FundPricingVenueEvidence.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerCommandPlanner.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

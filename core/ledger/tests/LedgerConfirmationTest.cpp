@@ -1,6 +1,6 @@
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerConfirmationFactory.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

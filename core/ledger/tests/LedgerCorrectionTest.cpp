@@ -1,8 +1,8 @@
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 #include "core/ledger/LedgerReplayEngine.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/LedgerSellFactsEnricher.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

@@ -73,9 +73,9 @@ TEST(LedgerMessages, FallsBackToTheCodeText)
 {
     const R unnamed[] = {
         R{},
-        R::of(Rule::REQUIRED, "addedShares"),             // no label for the field
-        R::emptyForType("fifoAllocations", "SELL"),       // no label for the field
-        R::dayOrder("confirmationDate", '<', "navDate"),  // no such pair of days
+        R::of(Rule::REQUIRED, "addedShares"),              // no label for the field
+        R::emptyForType("fifoAllocations", "SELL"),        // no label for the field
+        R::dayOrder("confirmationDate", '<', "navDate"),   // no such pair of days
         R::dayOrder("exDividendDate", '<', "paymentDate"), // the pair the other way round
         R::of(Rule::MUST_BE_POSITIVE, ""),
     };

@@ -1,7 +1,7 @@
 #include "core/ledger/LedgerRealizedTimeline.h"
 
-#include "core/ledger/testsupport/LedgerBuilders.h"
 #include "core/ledger/LedgerPerformanceReplay.h"
+#include "core/ledger/testsupport/LedgerBuilders.h"
 
 #include <gtest/gtest.h>
 

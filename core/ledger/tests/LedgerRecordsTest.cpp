@@ -21,8 +21,7 @@ using lkx::common::toJsonText;
 
 namespace {
 
-template <class R>
-std::string decodeError(std::string_view json)
+template <class R> std::string decodeError(std::string_view json)
 {
     try {
         (void)fromJsonText<R>(json);
@@ -34,8 +33,12 @@ std::string decodeError(std::string_view json)
 
 FundTransaction fullSell()
 {
-    FundTransaction t{.id = "t1", .operationId = "op1", .walletId = "w1", .fundCode = "000001",
-                      .positionCycleId = "c1", .type = LedgerTransactionType::SELL};
+    FundTransaction t{.id = "t1",
+                      .operationId = "op1",
+                      .walletId = "w1",
+                      .fundCode = "000001",
+                      .positionCycleId = "c1",
+                      .type = LedgerTransactionType::SELL};
     t.sourceDraftId = "d1";
     t.orderDate = 20000;
     t.before1500 = true;
@@ -108,12 +111,9 @@ TEST(FundPositionCycle, MinimalJsonReadsDefaultsAndWritesBackTheSameKeys)
     EXPECT_EQ(c.pricingVenue, HoldingPricingVenue::UNKNOWN);
     EXPECT_EQ(toJsonText(c), json);
 
-    EXPECT_NE(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1"})").find("'fundCode'"),
-              std::string::npos);
-    EXPECT_NE(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1","fundCode":"1","openingShares":null})"),
-              "");
-    EXPECT_EQ(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1","fundCode":"1","closeReason":null})"),
-              "");
+    EXPECT_NE(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1"})").find("'fundCode'"), std::string::npos);
+    EXPECT_NE(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1","fundCode":"1","openingShares":null})"), "");
+    EXPECT_EQ(decodeError<FundPositionCycle>(R"({"id":"c1","walletId":"w1","fundCode":"1","closeReason":null})"), "");
 }
 
 TEST(FundPositionCycle, NegativeZeroSharesAndVenueAreWritten)
@@ -125,7 +125,8 @@ TEST(FundPositionCycle, NegativeZeroSharesAndVenueAreWritten)
     auto back = fromJsonText<FundPositionCycle>(toJsonText(c));
     EXPECT_TRUE(std::signbit(back.openingShares));
     EXPECT_EQ(back, c);
-    EXPECT_NE(back, (FundPositionCycle{.id = "c1", .walletId = "w1", .fundCode = "1", .pricingVenue = HoldingPricingVenue::OTC}));
+    EXPECT_NE(back, (FundPositionCycle{
+                        .id = "c1", .walletId = "w1", .fundCode = "1", .pricingVenue = HoldingPricingVenue::OTC}));
 }
 
 TEST(FundPositionCycle, ActiveLooksAtCloseOnly)
@@ -164,7 +165,8 @@ TEST(FifoAllocation, SerialForm)
 
 TEST(FundTransaction, MinimalJsonAndRequiredKeys)
 {
-    const char* json = R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY"})";
+    const char* json =
+        R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY"})";
     auto t = fromJsonText<FundTransaction>(json);
     EXPECT_EQ(t.navSource, NavSource::NONE);
     EXPECT_TRUE(t.fifoAllocations.empty());
@@ -176,10 +178,14 @@ TEST(FundTransaction, MinimalJsonAndRequiredKeys)
     } cases[] = {
         {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","type":"BUY"})", "'positionCycleId'"},
         {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"buy"})", "'buy'"},
-        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","navSource":"OFFICIAL"})", "'OFFICIAL'"},
-        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"SELL","fifoAllocations":[{"sourceType":"BUY","sourceId":"x"}]})", "'shares'"},
-        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","syncDirty":null})", "null"},
-        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","memo":null})", ""},
+        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","navSource":"OFFICIAL"})",
+         "'OFFICIAL'"},
+        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"SELL","fifoAllocations":[{"sourceType":"BUY","sourceId":"x"}]})",
+         "'shares'"},
+        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","syncDirty":null})",
+         "null"},
+        {R"({"id":"t1","operationId":"o","walletId":"w","fundCode":"f","positionCycleId":"c","type":"BUY","memo":null})",
+         ""},
     };
     for (const auto& c : cases) {
         auto error = decodeError<FundTransaction>(c.json);
@@ -240,9 +246,10 @@ TEST(FundTransactionDraft, MinimalJsonStatusAndReservedShares)
     EXPECT_NE(decodeError<FundTransactionDraft>(
                   R"({"id":"d1","operationId":"o","walletId":"w","fundCode":"f","type":"BUY","status":"PENDING"})"),
               "");
-    EXPECT_EQ(decodeError<FundTransactionDraft>(
-                  R"({"id":"d1","operationId":"o","walletId":"w","fundCode":"f","type":"BUY","replayStatus":"PENDING"})"),
-              "");
+    EXPECT_EQ(
+        decodeError<FundTransactionDraft>(
+            R"({"id":"d1","operationId":"o","walletId":"w","fundCode":"f","type":"BUY","replayStatus":"PENDING"})"),
+        "");
 
     auto ready = d;
     ready.status = LedgerDraftStatus::READY_TO_CONFIRM;
@@ -260,8 +267,8 @@ TEST(FundTransactionDraft, MinimalJsonStatusAndReservedShares)
 
 TEST(FundTransactionDraft, CancelledAndDeletedAreIndependent)
 {
-    FundTransactionDraft d{.id = "d", .operationId = "o", .walletId = "w", .fundCode = "f",
-                           .type = LedgerTransactionType::BUY};
+    FundTransactionDraft d{
+        .id = "d", .operationId = "o", .walletId = "w", .fundCode = "f", .type = LedgerTransactionType::BUY};
     d.status = LedgerDraftStatus::CANCELLED;
     EXPECT_TRUE(d.isCancelled());
     EXPECT_FALSE(d.isDeleted());
@@ -287,8 +294,13 @@ TEST(LedgerRebuildTask, TransitionsDedupKeyAndSerialForm)
     EXPECT_TRUE(LedgerRebuildTaskState::canTransition(S::FAILED, S::RUNNING));
     EXPECT_FALSE(LedgerRebuildTaskState::canTransition(S::FAILED, S::PENDING));
 
-    LedgerRebuildTask t{.taskId = "t", .walletId = "w1", .fundCode = "000001", .fromEpochDay = 19000,
-                        .throughEpochDay = 19010, .basisFingerprint = "b", .status = S::FAILED};
+    LedgerRebuildTask t{.taskId = "t",
+                        .walletId = "w1",
+                        .fundCode = "000001",
+                        .fromEpochDay = 19000,
+                        .throughEpochDay = 19010,
+                        .basisFingerprint = "b",
+                        .status = S::FAILED};
     EXPECT_EQ(t.dedupKey(), "w1|19000|19010|b");
     t.fromEpochDay = -1;
     EXPECT_EQ(t.dedupKey(), "w1|-1|19010|b");

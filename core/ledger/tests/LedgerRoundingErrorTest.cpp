@@ -67,7 +67,8 @@ TEST(LedgerError, EqualityByCodeAndComposedMessages)
     EXPECT_NE(LedgerError::invalidInput("a"), LedgerError::oversold("a"));
 
     EXPECT_EQ(LedgerError::duplicateOperation("").message(), "operationId= already recorded");
-    EXPECT_EQ(LedgerError::cycleClosed("cycle c1 closed").toString(), "LedgerError(LEDGER_CYCLE_CLOSED): cycle c1 closed");
+    EXPECT_EQ(LedgerError::cycleClosed("cycle c1 closed").toString(),
+              "LedgerError(LEDGER_CYCLE_CLOSED): cycle c1 closed");
     EXPECT_STREQ(LedgerError::oversold("x").what(), "x");
 
     std::runtime_error silent("");

@@ -55,8 +55,8 @@ inline FundPositionCycle cycleOf(std::string id, LedgerOpeningType type = Ledger
 
 // A cycle of `openingShares` (costing `openingCostAmount` when known) opened at `openedAt`.
 inline FundPositionCycle openingCycle(double openingShares, std::optional<double> openingCostAmount = std::nullopt,
-                                      std::optional<std::int64_t> openingDate = std::nullopt,
-                                      std::int64_t openedAt = 1, std::string id = "c1")
+                                      std::optional<std::int64_t> openingDate = std::nullopt, std::int64_t openedAt = 1,
+                                      std::string id = "c1")
 {
     FundPositionCycle c = cycle(std::move(id));
     c.openingShares = openingShares;
@@ -146,8 +146,8 @@ inline FundTransaction cashDividend(std::string id, std::string cycleId, std::op
 
 // A trade the user confirmed from draft "d-<id>": ordered and priced on `day`, confirmed the day
 // after, no fee.
-inline FundTransaction confirmedTrade(std::string id, std::string cycleId, LedgerTransactionType type,
-                                      std::int64_t day, double shares, double nav)
+inline FundTransaction confirmedTrade(std::string id, std::string cycleId, LedgerTransactionType type, std::int64_t day,
+                                      double shares, double nav)
 {
     FundTransaction t = tx(id, std::move(cycleId), type, day);
     t.sourceDraftId = "d-" + id;
@@ -165,8 +165,7 @@ inline FundTransaction confirmedTrade(std::string id, std::string cycleId, Ledge
 inline FundTransaction buyOf(std::string id, std::string cycleId, std::int64_t day, double shares, double gross,
                              double nav)
 {
-    FundTransaction t =
-        confirmedTrade(std::move(id), std::move(cycleId), LedgerTransactionType::BUY, day, shares, nav);
+    FundTransaction t = confirmedTrade(std::move(id), std::move(cycleId), LedgerTransactionType::BUY, day, shares, nav);
     t.grossAmount = gross;
     return t;
 }

@@ -92,7 +92,9 @@ TEST_F(EastMoneyFundEstimatePageProviderTest, ACodeWithAStrayByteIsNoCode)
                                         infrastructure::TextEncoding::GB18030);
     const auto at = text.find("<td>110022</td>");
     ASSERT_NE(at, std::string::npos);
-    text.replace(at, 15, "<td>\xff" "110022</td>");
+    text.replace(at, 15,
+                 "<td>\xff"
+                 "110022</td>");
     const auto page = EastMoneyFundEstimatePageProvider::parsePage(text);
     EXPECT_EQ(page.skippedRowCount, 11);
     EXPECT_EQ(page.rows.front().code, "161725");

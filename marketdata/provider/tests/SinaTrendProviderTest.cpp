@@ -45,7 +45,10 @@ TEST(SinaTrendParse, AnythingButAnArrayOfTextRowsFailsTheAnswer)
 
 class SinaTrendProviderTest : public ::testing::Test {
   protected:
-    SinaTrendProvider provider() { return SinaTrendProvider(quotetest::QuoteServices::transport(), services_.config()); }
+    SinaTrendProvider provider()
+    {
+        return SinaTrendProvider(quotetest::QuoteServices::transport(), services_.config());
+    }
     quotetest::QuoteServices services_;
 };
 

@@ -134,11 +134,11 @@ TEST_F(TencentStockProviderTest, SingleQuoteReadsTheWholeAnswer)
 {
     // No line is picked out: the payload runs from the first double quote of the answer to the last.
     services_.answer([](const std::string&, const httplib::Request&, httplib::Response& res) {
-        res.set_content(
-            quotetest::toGb18030("v_pv_none_match=\"1\";\n"
-                               "v_sh600000=\"1~浦发银行~600000~7.10~7.00~7.05~1000~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~"
-                               "0~0~0~0~0~20240301150000~\";\n"),
-            "text/plain");
+        res.set_content(quotetest::toGb18030(
+                            "v_pv_none_match=\"1\";\n"
+                            "v_sh600000=\"1~浦发银行~600000~7.10~7.00~7.05~1000~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~0~"
+                            "0~0~0~0~0~20240301150000~\";\n"),
+                        "text/plain");
     });
     const StockQuote q = provider().fetchQuote("1.600000");
     EXPECT_EQ(q.name, "浦发银行");

@@ -226,7 +226,7 @@ TEST_F(FundLedgerCommands, ARegularInvestmentDraftWaitsAgainWhenItsOrderDayMoves
     EXPECT_EQ(storedPeriod.statusRaw, "CONFIRMED");
     EXPECT_EQ(storedPeriod.transactionId, fact.id);
     EXPECT_EQ(analytics.back(), (std::pair<std::string, FundLedgerHooks::AnalyticsProperties>{
-                                     "regular_investment", {{"recordType", "confirm"}}}));
+                                    "regular_investment", {{"recordType", "confirm"}}}));
 }
 
 TEST_F(FundLedgerCommands, HongKongAndNonStandardEntriesCheckTheirDays)

@@ -151,8 +151,8 @@ TEST(FundLedgerError, ConvertsCoreFailuresDirectOrNestedAndLeavesOthersAlone)
 TEST(FundLedgerError, ShowsTheRuleAnInvalidInputBrokeNotItsMessage)
 {
     using lkx::ledger::InvalidInputReason;
-    const auto core = lkx::ledger::LedgerError::invalidInput(
-        "shares must be > 0", InvalidInputReason::dayOrder("orderDate", '>', "navDate"));
+    const auto core = lkx::ledger::LedgerError::invalidInput("shares must be > 0",
+                                                             InvalidInputReason::dayOrder("orderDate", '>', "navDate"));
     const FundLedgerError converted = FundLedgerError::from(core);
     EXPECT_EQ(converted.message(), "shares must be > 0");
     EXPECT_EQ(converted.reason(), core.reason());

@@ -1,7 +1,7 @@
 #include "core/ledger/stock/StockLedgerProjector.h"
 
-#include "core/ledger/testsupport/StockBuilders.h"
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
+#include "core/ledger/testsupport/StockBuilders.h"
 
 #include <gtest/gtest.h>
 

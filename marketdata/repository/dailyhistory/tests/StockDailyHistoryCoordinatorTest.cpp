@@ -107,8 +107,10 @@ class StockDailyHistoryCoordinatorTest : public ::testing::Test {
 
 TEST_F(StockDailyHistoryCoordinatorTest, KeysKeepTheTwoFlagsApart)
 {
-    EXPECT_EQ(StockDailyHistoryCoordinator::memoryKey("1.600519", 19700, 19730, false), "daily-range:1.600519|19700..19730");
-    EXPECT_EQ(StockDailyHistoryCoordinator::memoryKey("1.600519", 19700, 19730, true), "daily-range-n:1.600519|19700..19730");
+    EXPECT_EQ(StockDailyHistoryCoordinator::memoryKey("1.600519", 19700, 19730, false),
+              "daily-range:1.600519|19700..19730");
+    EXPECT_EQ(StockDailyHistoryCoordinator::memoryKey("1.600519", 19700, 19730, true),
+              "daily-range-n:1.600519|19700..19730");
     auto c = coordinator();
     EXPECT_EQ(c->fetchRange("1.600519", 19700, 19730, false).source, "1.600519|plain");
     EXPECT_EQ(c->fetchRange("1.600519", 19700, 19730, true).source, "1.600519|n");

@@ -7,6 +7,7 @@
 #include "app/services/ledger/LedgerRuntime.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
 #include "app/services/ledger/ServiceNotifier.h"
+#include "bench/StoreBenchSupport.h"
 #include "marketdata/infrastructure/WorkerPool.h"
 
 #include <benchmark/benchmark.h>
@@ -23,22 +24,11 @@ using namespace larkspur;
 
 namespace {
 
+using lkx::bench::freshFolder;
+using lkx::bench::uuid;
+
 constexpr int kFactsPerCycle = 20;
 constexpr std::int64_t kNowMs = 1'800'000'000'000;
-
-std::string uuid(std::int64_t n)
-{
-    const std::string digits = std::to_string(n);
-    return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
-}
-
-std::filesystem::path freshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 struct SilentNotifier : services::ServiceNotifier {
     void ledgerAccountRebuildNeeded(const std::string&, std::int64_t) override {}

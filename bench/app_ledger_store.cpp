@@ -3,6 +3,7 @@
 // which 49,000 are soft-deleted.
 #include "app/models/StoreContext.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
+#include "bench/StoreBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,22 +16,11 @@ using namespace larkspur;
 
 namespace {
 
+using lkx::bench::freshFolder;
+using lkx::bench::uuid;
+
 constexpr int kStored = 50'000;
 constexpr int kCommitted = 100;
-
-std::string uuid(std::int64_t n)
-{
-    const std::string digits = std::to_string(n);
-    return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
-}
-
-std::filesystem::path freshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 models::FundTransaction buy(std::int64_t n)
 {

@@ -6,6 +6,7 @@
 #include "app/models/SnapshotRows.h"
 #include "app/models/StoreContext.h"
 #include "app/models/StoredClasses.h"
+#include "bench/StoreBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,25 +20,14 @@ using namespace larkspur::models;
 
 namespace {
 
+using lkx::bench::freshFolder;
+using lkx::bench::uuid;
+
 constexpr int kAccounts = 10;
 constexpr int kDaysPerScope = 5'000; // 10 accounts and "all": 55,000 rows
 constexpr int kTransactions = 50'000;
 constexpr int kDrafts = 50'000;
 constexpr int kTasks = 10'000;
-
-std::string uuid(std::int64_t n)
-{
-    const std::string digits = std::to_string(n);
-    return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
-}
-
-std::filesystem::path freshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 PortfolioSnapshot snapshotRow(std::int64_t n, std::optional<std::string> scopeID, std::int64_t day)
 {

@@ -3,6 +3,7 @@
 #include "app/models/StoreContext.h"
 #include "app/services/ledger/LedgerRuntime.h"
 #include "app/services/snapshots/PortfolioSnapshotService.h"
+#include "bench/StoreBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,26 +17,15 @@ using namespace larkspur;
 
 namespace {
 
+using lkx::bench::freshFolder;
+using lkx::bench::uuid;
+
 constexpr int kAccounts = 10;
 constexpr int kFundsPerAccount = 40;
 constexpr int kStocksPerAccount = 10;
 constexpr int kDays = 365;
 // A Tuesday.
 constexpr std::int64_t kToday = 20'004;
-
-std::string uuid(std::int64_t n)
-{
-    const std::string digits = std::to_string(n);
-    return "00000000-0000-4000-8000-" + std::string(12 - digits.size(), '0') + digits;
-}
-
-std::filesystem::path freshFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "larkspur-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
 
 struct Portfolio {
     std::vector<models::Wallet> wallets;

@@ -57,17 +57,6 @@ namespace {
 using lkx::marketdata::infrastructure::OperationCancelled;
 using services::RequestScheduler;
 
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 template <class R> std::vector<R> fetchAllRows(models::StoreContext& context)
 {
     try {
@@ -130,7 +119,7 @@ QuoteStoreFetchResult fetchAll(domain::QuoteStoreMarketDataClient& client, const
         } catch (...) {
             LKX_LOG_ERROR((plan.missingOnly ? QStringLiteral("❌ 补拉：持仓场外基金批量估值失败: ")
                                             : QStringLiteral("❌ 持仓场外基金批量估值失败: ")) +
-                          describe(std::current_exception()));
+                          failureText(std::current_exception()));
         }
     }
 
@@ -149,7 +138,7 @@ QuoteStoreFetchResult fetchAll(domain::QuoteStoreMarketDataClient& client, const
                 return std::pair{code, client.fetchResolvedFundQuote(code, plan.allowEstimate, plan.force, token)};
             } catch (...) {
                 LKX_LOG_ERROR(QStringLiteral("❌ 获取基金 %1 失败: %2")
-                                  .arg(QString::fromStdString(code), describe(std::current_exception())));
+                                  .arg(QString::fromStdString(code), failureText(std::current_exception())));
                 return std::nullopt;
             }
         });
@@ -170,7 +159,7 @@ QuoteStoreFetchResult fetchAll(domain::QuoteStoreMarketDataClient& client, const
         try {
             result.profileOutcomes = client.fetchFundAssetProfiles(plan.profileCodes, plan.force, stop);
         } catch (...) {
-            LKX_LOG_ERROR(QStringLiteral("❌ 基金资产配置 profile 拉取失败: ") + describe(std::current_exception()));
+            LKX_LOG_ERROR(QStringLiteral("❌ 基金资产配置 profile 拉取失败: ") + failureText(std::current_exception()));
         }
     }
 
@@ -316,7 +305,7 @@ void QuoteStore::runFetches(std::uint64_t id, FetchPlanPtr plan)
         [this, id, plan](WorkerResult<QuoteStoreFetchResult> result) {
             if (!result.ok()) {
                 // fetchAll folds every fetch failure in; what reaches here is unexpected.
-                LKX_LOG_ERROR(QStringLiteral("❌ 行情刷新异常: ") + describe(result.error));
+                LKX_LOG_ERROR(QStringLiteral("❌ 行情刷新异常: ") + failureText(result.error));
                 result.value.emplace();
             }
             completeFetches(id, plan, std::move(*result.value));
@@ -403,7 +392,7 @@ void QuoteStore::runDuties(std::uint64_t id, const FetchPlanPtr& planPtr, int at
                     duties_->writeSnapshots({plan.inputs.wallets, plan.inputs.funds, plan.inputs.stocks, fundDatas_,
                                              stockDatas_, listedFundSecids_}));
             } catch (...) {
-                LKX_LOG_ERROR(QStringLiteral("📸 快照写入失败: ") + describe(std::current_exception()));
+                LKX_LOG_ERROR(QStringLiteral("📸 快照写入失败: ") + failureText(std::current_exception()));
             }
         }
         if (plan.missingOnly) {
@@ -428,7 +417,7 @@ void QuoteStore::runDuties(std::uint64_t id, const FetchPlanPtr& planPtr, int at
             {plan.inputs.wallets, plan.inputs.funds, plan.inputs.stocks, fundDatas_, stockDatas_, listedFundSecids_});
         duties_->refreshDraftReferences(fundDatas_, active_->stop.get_token(), finish);
     } catch (...) {
-        LKX_LOG_ERROR(QStringLiteral("❌ 刷新后续任务失败: ") + describe(std::current_exception()));
+        LKX_LOG_ERROR(QStringLiteral("❌ 刷新后续任务失败: ") + failureText(std::current_exception()));
         finish();
     }
 }

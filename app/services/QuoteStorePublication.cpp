@@ -2,6 +2,7 @@
 #include "app/domain/SharedMarketDataAdapter.h"
 #include "app/services/AppLog.h"
 #include "app/services/QuoteStore.h"
+#include "app/services/WorkerTask.h"
 
 #include <QString>
 
@@ -16,17 +17,6 @@ namespace {
 
 const std::string kNetworkFailure = "行情刷新失败，请检查网络连接";
 const std::string kValuationFailure = "估值计算失败，请稍后重试";
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
 
 FundValuationBatchPayload emptyFundBatch(std::int64_t nowMs)
 {
@@ -124,7 +114,7 @@ domain::MacAssetAllocation QuoteStore::allocationSnapshot(const RefreshInputs& i
         return allocationAdapter_.allocation(facts, assetProfileGuardMessage_);
     } catch (...) {
         LKX_LOG_ERROR(QStringLiteral("❌ 资产配置组装失败（本批按不可用如实降级，不伪造分类）: ") +
-                      describe(std::current_exception()));
+                      failureText(std::current_exception()));
         return domain::MacAssetAllocation::unavailable("资产配置计算失败，请稍后重试", {});
     }
 }
@@ -175,7 +165,7 @@ QuoteStore::RefreshPublication QuoteStore::makeRefreshPublication(
                     .withAllocation(allocation);
         } catch (...) {
             LKX_LOG_ERROR(QStringLiteral("❌ 可信估值组装失败（无缓存，无可发布快照）: ") +
-                          describe(std::current_exception()));
+                          failureText(std::current_exception()));
             publication.refreshError = kValuationFailure;
         }
         return publication;
@@ -199,7 +189,7 @@ QuoteStore::RefreshPublication QuoteStore::makeRefreshPublication(
         publication.reusableFundBatch = freshFundBatch;
     } catch (...) {
         LKX_LOG_ERROR(QStringLiteral("❌ 可信估值组装失败（保留上一成功快照，不回退旧聚合）: ") +
-                      describe(std::current_exception()));
+                      failureText(std::current_exception()));
         if (previous)
             publication.snapshot = previous->withRefreshState(MacTrustedValuationRefreshState::stale);
         publication.refreshError = kValuationFailure;
@@ -256,7 +246,7 @@ void QuoteStore::publishFactChangeRecompute(std::int64_t nowMs, const RefreshInp
         publication.snapshot = snapshot.withAllocation(allocation);
     } catch (...) {
         LKX_LOG_ERROR(QStringLiteral("❌ 事实变化重算可信估值失败（保留上一成功快照）: ") +
-                      describe(std::current_exception()));
+                      failureText(std::current_exception()));
         publication.snapshot = previous.withRefreshState(MacTrustedValuationRefreshState::stale);
         publication.refreshError = kValuationFailure;
     }

@@ -4,6 +4,7 @@
 #include "app/services/AppLog.h"
 #include "app/services/Preferences.h"
 #include "app/services/QuoteStore.h"
+#include "app/services/WorkerTask.h"
 #include "app/services/ledger/LedgerRuntime.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
 #include "core/common/Clock.h"
@@ -49,17 +50,6 @@ class QtQuoteStoreTimer final : public QuoteStoreTimer {
 
 constexpr std::chrono::milliseconds kAutoRefreshOffWait{300'000};
 constexpr std::chrono::milliseconds kNoTradingWait{3'600'000};
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
 
 } // namespace
 
@@ -133,7 +123,7 @@ void QuoteStore::configure(models::StoreContext* context, RefreshDuties* duties)
         if (repaired > 0)
             LKX_LOG_INFO(QStringLiteral("📝 已修复 %1 条未确认交易的定价日，并重新等待目标日官方净值").arg(repaired));
     } catch (...) {
-        LKX_LOG_ERROR(QStringLiteral("❌ 未确认交易日期修复失败：") + errorText(std::current_exception()));
+        LKX_LOG_ERROR(QStringLiteral("❌ 未确认交易日期修复失败：") + failureText(std::current_exception()));
     }
 }
 

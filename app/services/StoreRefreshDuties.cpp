@@ -32,20 +32,9 @@ namespace {
 
 using domain::DailyPerformanceDomain::epochDay;
 
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("未知错误");
-    }
-}
-
 QString describeCurrent()
 {
-    return describe(std::current_exception());
+    return failureText(std::current_exception());
 }
 
 // Month and day of a China market day, as "MM-dd"; the machine's zone plays no part.

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <exception>
 #include <optional>
@@ -22,6 +23,18 @@ template <class T> struct WorkerResult {
 
     bool ok() const { return value.has_value(); }
 };
+
+// The text of a failure a worker (or the GUI thread) caught, for the log.
+inline QString failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("未知错误");
+    }
+}
 
 // Runs `work(stop)` on a worker and hands its result to `done` on the receiver's thread (normally
 // the GUI thread) through the event loop, so the GUI thread never waits on it. Nothing is

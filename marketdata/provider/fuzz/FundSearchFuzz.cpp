@@ -1,5 +1,6 @@
 // Search answers are outside JSON: the searches answer hits or nothing, never a failure, and each
 // hit's id is its kind and code.
+#include "marketdata/config/MarketDataConfig.h"
 #include "marketdata/provider/EastMoneyIndexSearchProvider.h"
 #include "marketdata/provider/EastMoneySearchProvider.h"
 #include "marketdata/provider/fuzz/FundFuzzTransport.h"
@@ -19,9 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (hit.id != std::string(model::serialName(hit.kind)) + "_" + hit.code)
                 std::abort();
     };
-    check(provider::EastMoneySearchProvider(std::make_shared<FuzzTransport>(input)).search("000001"));
-    check(provider::EastMoneyIndexSearchProvider(std::make_shared<FuzzTransport>(input)).search("沪深300"));
-    const auto type = provider::EastMoneySearchProvider(std::make_shared<FuzzTransport>(input)).findFundType("000001");
+    check(provider::EastMoneySearchProvider(std::make_shared<FuzzTransport>(input), config::MarketDataConfig{})
+              .search("000001"));
+    check(provider::EastMoneyIndexSearchProvider(std::make_shared<FuzzTransport>(input), config::MarketDataConfig{})
+              .search("沪深300"));
+    const auto type =
+        provider::EastMoneySearchProvider(std::make_shared<FuzzTransport>(input), config::MarketDataConfig{})
+            .findFundType("000001");
     if (type && type->code != "000001")
         std::abort();
     return 0;

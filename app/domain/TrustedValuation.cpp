@@ -1,6 +1,7 @@
 #include "app/domain/TrustedValuation.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 namespace larkspur::domain {
 
@@ -126,11 +127,7 @@ MacTrustedValuation::fromAssemblyResult(const lkx::marketdata::bridge::TrustedVa
 
 std::string lowerUuidText(std::string_view id)
 {
-    std::string out(id);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return lkx::common::asciiLower(id);
 }
 
 std::optional<MacTrustedValuation> MacTrustedValuationSnapshot::valuation(std::string_view walletId) const

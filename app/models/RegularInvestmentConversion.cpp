@@ -1,5 +1,6 @@
 #include "app/models/RegularInvestmentConversion.h"
 
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
 #include <algorithm>
@@ -13,16 +14,9 @@ namespace ri = lkx::regularinvestment;
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::optional<std::string> lowerOptional(const std::optional<std::string>& text)
 {
-    return text ? std::optional<std::string>(lower(*text)) : std::nullopt;
+    return text ? std::optional<std::string>(lkx::common::asciiLower(*text)) : std::nullopt;
 }
 
 std::optional<std::string> uuidOptional(const std::optional<std::string>& text)
@@ -55,7 +49,7 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t start)
 
 std::string RegularInvestmentConversion::entityUuid(std::string_view text)
 {
-    std::string id = lower(text);
+    std::string id = lkx::common::asciiLower(text);
     if (lkx::common::isUuid(id))
         return id;
 
@@ -83,8 +77,8 @@ std::string RegularInvestmentConversion::entityUuid(std::string_view text)
 
 ri::RegularInvestmentPlan RegularInvestmentConversion::corePlan(const RegularInvestmentPlanDO& row)
 {
-    return {.id = lower(row.id),
-            .walletId = lower(row.walletId),
+    return {.id = lkx::common::asciiLower(row.id),
+            .walletId = lkx::common::asciiLower(row.walletId),
             .fundCode = row.fundCode,
             .fundNameSnapshot = row.fundNameSnapshot,
             .fundId = lowerOptional(row.fundId),
@@ -122,8 +116,8 @@ RegularInvestmentPlanDO RegularInvestmentConversion::doPlan(const ri::RegularInv
 ri::RegularInvestmentScheduleRevision
 RegularInvestmentConversion::coreRevision(const RegularInvestmentScheduleRevisionDO& row)
 {
-    return {.id = lower(row.id),
-            .planId = lower(row.planId),
+    return {.id = lkx::common::asciiLower(row.id),
+            .planId = lkx::common::asciiLower(row.planId),
             .scheduleVersion = row.scheduleVersion,
             .effectiveFromDate = row.effectiveFromDate,
             .planStatus = entryOr(row.planStatusRaw, ri::RiPlanStatus::ACTIVE),
@@ -175,8 +169,8 @@ ri::RegularInvestmentPeriod RegularInvestmentConversion::corePeriod(const Regula
     std::optional<ri::RiCancelReason> cancelReason;
     if (row.cancelReasonRaw)
         cancelReason = lkx::common::enumFromName<ri::RiCancelReason>(*row.cancelReasonRaw);
-    return {.id = lower(row.id),
-            .planId = lower(row.planId),
+    return {.id = lkx::common::asciiLower(row.id),
+            .planId = lkx::common::asciiLower(row.planId),
             .periodIndex = row.periodIndex,
             .scheduleVersion = row.scheduleVersion,
             .amountSnapshot = row.amountSnapshot,

@@ -1,5 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/LedgerError.h"
 
@@ -15,16 +16,9 @@ using lkx::common::enumName;
 
 namespace {
 
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 std::string requiredUuid(std::string_view text, std::string_view what)
 {
-    std::string id = lower(text);
+    std::string id = lkx::common::asciiLower(text);
     if (!lkx::common::isUuid(id))
         throw ledger::LedgerError::invalidInput(std::string(what) + " is not a UUID: \"" + std::string(text) + "\"");
     return id;
@@ -34,7 +28,7 @@ std::optional<std::string> optionalUuid(const std::optional<std::string>& text)
 {
     if (!text)
         return std::nullopt;
-    std::string id = lower(*text);
+    std::string id = lkx::common::asciiLower(*text);
     if (!lkx::common::isUuid(id))
         return std::nullopt;
     return id;
@@ -42,7 +36,7 @@ std::optional<std::string> optionalUuid(const std::optional<std::string>& text)
 
 std::optional<std::string> lowerOptional(const std::optional<std::string>& text)
 {
-    return text ? std::optional<std::string>(lower(*text)) : std::nullopt;
+    return text ? std::optional<std::string>(lkx::common::asciiLower(*text)) : std::nullopt;
 }
 
 template <class E> E entryOr(std::string_view raw, E fallback)
@@ -123,8 +117,8 @@ FifoAllocationCodable StoredLedgerConversion::storedAllocation(const ledger::Fif
 ledger::FundPositionCycle StoredLedgerConversion::coreCycle(const FundPositionCycle& r)
 {
     return ledger::FundPositionCycle{
-        .id = lower(r.id),
-        .walletId = lower(r.walletId),
+        .id = lkx::common::asciiLower(r.id),
+        .walletId = lkx::common::asciiLower(r.walletId),
         .fundCode = r.fundCode,
         .fundId = lowerOptional(r.fundId),
         .openingType = entryOr(r.openingTypeRaw, ledger::LedgerOpeningType::NONE),
@@ -257,14 +251,14 @@ template <class Row, class Core> void writeSharedFields(Row& r, const Core& c)
 ledger::FundTransaction StoredLedgerConversion::coreTransaction(const FundTransaction& r)
 {
     ledger::FundTransaction t{
-        .id = lower(r.id),
-        .operationId = lower(r.operationId),
+        .id = lkx::common::asciiLower(r.id),
+        .operationId = lkx::common::asciiLower(r.operationId),
         .sourceDraftId = lowerOptional(r.sourceDraftId),
-        .walletId = lower(r.walletId),
+        .walletId = lkx::common::asciiLower(r.walletId),
     };
     readSharedFields(t, r);
     t.fundId = lowerOptional(r.fundId);
-    t.positionCycleId = lower(r.positionCycleId);
+    t.positionCycleId = lkx::common::asciiLower(r.positionCycleId);
     t.recordDate = r.recordDate;
     t.supersedesTransactionId = lowerOptional(r.supersedesTransactionId);
     return t;
@@ -289,9 +283,9 @@ FundTransaction StoredLedgerConversion::storedTransaction(const ledger::FundTran
 ledger::FundTransactionDraft StoredLedgerConversion::coreDraft(const FundTransactionDraft& r)
 {
     ledger::FundTransactionDraft d{
-        .id = lower(r.id),
-        .operationId = lower(r.operationId),
-        .walletId = lower(r.walletId),
+        .id = lkx::common::asciiLower(r.id),
+        .operationId = lkx::common::asciiLower(r.operationId),
+        .walletId = lkx::common::asciiLower(r.walletId),
     };
     readSharedFields(d, r);
     d.fundName = r.fundName;
@@ -329,8 +323,8 @@ FundTransactionDraft StoredLedgerConversion::storedDraft(const ledger::FundTrans
 stock::StockPositionCycle StoredLedgerConversion::coreStockCycle(const StockPositionCycleDO& r)
 {
     return stock::StockPositionCycle{
-        .id = lower(r.id),
-        .walletId = lower(r.walletId),
+        .id = lkx::common::asciiLower(r.id),
+        .walletId = lkx::common::asciiLower(r.walletId),
         .secid = r.secid,
         .stockId = lowerOptional(r.stockId),
         .openingType = entryOr(r.openingTypeRaw, ledger::LedgerOpeningType::NONE),
@@ -377,12 +371,12 @@ StockPositionCycleDO StoredLedgerConversion::storedStockCycle(const stock::Stock
 stock::StockTransaction StoredLedgerConversion::coreStockTransaction(const StockTransactionDO& r)
 {
     return stock::StockTransaction{
-        .id = lower(r.id),
-        .operationId = lower(r.operationId),
-        .walletId = lower(r.walletId),
+        .id = lkx::common::asciiLower(r.id),
+        .operationId = lkx::common::asciiLower(r.operationId),
+        .walletId = lkx::common::asciiLower(r.walletId),
         .secid = r.secid,
         .stockId = lowerOptional(r.stockId),
-        .positionCycleId = lower(r.positionCycleId),
+        .positionCycleId = lkx::common::asciiLower(r.positionCycleId),
         .type = entryOr(r.typeRaw, stock::StockTransactionType::BUY),
         .tradeDate = r.tradeDate,
         .eventSequence = r.eventSequence,
@@ -436,8 +430,8 @@ StockTransactionDO StoredLedgerConversion::storedStockTransaction(const stock::S
 ledger::LedgerRebuildTask StoredLedgerConversion::coreRebuildTask(const LedgerRebuildTaskDO& r)
 {
     return ledger::LedgerRebuildTask{
-        .taskId = lower(r.taskId),
-        .walletId = lower(r.walletId),
+        .taskId = lkx::common::asciiLower(r.taskId),
+        .walletId = lkx::common::asciiLower(r.walletId),
         .fundCode = r.fundCode,
         .fromEpochDay = r.fromEpochDay,
         .throughEpochDay = r.throughEpochDay,
@@ -477,7 +471,7 @@ class RowCheck {
 
     RowCheck& id(std::string_view field, std::string_view text)
     {
-        if (!fault_ && !lkx::common::isUuid(lower(text)))
+        if (!fault_ && !lkx::common::isUuid(lkx::common::asciiLower(text)))
             fault(field, text, "不是有效的 UUID");
         return *this;
     }

@@ -145,6 +145,15 @@ std::string_view trimLedgerWhiteSpace(std::string_view text)
     return trimWith(text, isLedgerWhiteSpace);
 }
 
+std::string asciiLower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 std::string replaceAll(std::string text, std::string_view from, std::string_view to)
 {
     if (from.empty())

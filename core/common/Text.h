@@ -8,6 +8,9 @@
 namespace lkx::common {
 
 // Every occurrence of `from` replaced by `to`, left to right; an empty `from` changes nothing.
+// ASCII letters in lower case, every other byte as it stands (ids, codes, header names).
+std::string asciiLower(std::string_view text);
+
 std::string replaceAll(std::string text, std::string_view from, std::string_view to);
 
 // The value of exactly `count` ASCII digits at `pos`; nothing when the text is shorter or any of

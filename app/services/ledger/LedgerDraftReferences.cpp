@@ -3,6 +3,7 @@
 #include "app/models/StoreErrors.h"
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerCommandPlanner.h"
 
 #include <algorithm>
@@ -14,12 +15,6 @@ using models::StoredLedgerConversion;
 namespace ledger = lkx::ledger;
 
 namespace {
-
-std::string lower(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // Saves, or rolls the whole context back; a failed read counts as a failed operation too.
 template <class Work> auto saving(models::StoreContext& context, Work work)
@@ -38,7 +33,7 @@ template <class Work> auto saving(models::StoreContext& context, Work work)
 
 std::string LedgerFrozenState::positionKey(const std::string& walletId, const std::string& fundCode)
 {
-    return lower(walletId) + "|" + fundCode;
+    return lkx::common::asciiLower(walletId) + "|" + fundCode;
 }
 
 LedgerFrozenState LedgerStoreAdapter::frozenState(std::int64_t nowEpochDay) const
@@ -56,12 +51,12 @@ LedgerFrozenState LedgerStoreAdapter::frozenState(std::int64_t nowEpochDay) cons
     for (const auto& d : freezing) {
         state.frozenFundCodes.insert(d.fundCode);
         state.frozenPositionKeys.insert(LedgerFrozenState::positionKey(d.walletId, d.fundCode));
-        state.frozenWalletIds.insert(lower(d.walletId));
+        state.frozenWalletIds.insert(lkx::common::asciiLower(d.walletId));
     }
     std::map<std::string, std::set<std::string>> activeCodes;
     for (const auto& c : context_.fetch<models::FundPositionCycle>(
              {.where = "closedAt IS NULL AND deletedAt IS NULL", .orderBy = "rowid"}))
-        activeCodes[lower(c.walletId)].insert(c.fundCode);
+        activeCodes[lkx::common::asciiLower(c.walletId)].insert(c.fundCode);
     for (const auto& entry : activeCodes) {
         const std::string& walletId = entry.first;
         auto& coverage = state.confirmedCoverage[walletId];
@@ -77,7 +72,7 @@ void LedgerStoreAdapter::refreshDraftReference(const std::string& draftId, std::
                                                std::optional<std::int64_t> referenceNavDate)
 {
     saving(context_, [&] {
-        auto row = draft(lower(draftId));
+        auto row = draft(lkx::common::asciiLower(draftId));
         if (!row)
             return;
         const std::int64_t nowMs = now_();
@@ -85,7 +80,7 @@ void LedgerStoreAdapter::refreshDraftReference(const std::string& draftId, std::
             StoredLedgerConversion::coreDraft(*row), referenceNav, referenceNavDate, nowMs);
         const bool ready = refreshed.status == ledger::LedgerDraftStatus::READY_TO_CONFIRM;
         models::RegularInvestmentRows riRows(context_);
-        auto period = riRows.periodByDraftId(lower(row->id));
+        auto period = riRows.periodByDraftId(lkx::common::asciiLower(row->id));
         const bool markPeriod = period && period->statusRaw == "WAITING_NAV" && ready;
         const bool draftChanged = refreshed.updatedAt != row->updatedAt;
         if (!draftChanged && !markPeriod)

@@ -4,6 +4,7 @@
 #include "app/models/SnapshotRows.h"
 #include "app/models/StoreContext.h"
 #include "app/services/snapshots/SnapshotDayInputs.h"
+#include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/holdings/PortfolioSnapshotCalculator.h"
 #include "core/ledger/LedgerEnums.h"
@@ -22,15 +23,9 @@ using CycleReplayInput = PortfolioDayReplayAggregator::CycleReplayInput;
 
 constexpr std::int64_t kCalculatorVersion = lkx::ledger::LedgerVersion::calculatorVersion;
 
-std::string lowered(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 bool belongsTo(const std::optional<std::string>& walletId, const std::string& accountId)
 {
-    return walletId && lowered(*walletId) == accountId;
+    return walletId && lkx::common::asciiLower(*walletId) == accountId;
 }
 
 // The security's price of the day: the latest trade, else the previous close. Not a number counts
@@ -157,7 +152,7 @@ PortfolioSnapshotService::recordToday(models::StoreContext& context, const std::
 
     RecordResult result;
     for (const auto& wallet : wallets) {
-        const std::string accountId = lowered(wallet.id);
+        const std::string accountId = lkx::common::asciiLower(wallet.id);
         if (frozenWalletIds.contains(accountId)) {
             inputs.log(wallet.name, "存在未确认交易冻结区间，跳过权威快照");
             continue;

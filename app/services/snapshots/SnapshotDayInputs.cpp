@@ -2,6 +2,7 @@
 
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/LedgerStoreAdapter.h"
+#include "core/common/Text.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/StockCycleIntervalResolver.h"
 #include "core/ledger/stock/StockLedgerProjector.h"
@@ -21,12 +22,6 @@ using lkx::ledger::LedgerRounding;
 using lkx::ledger::stock::StockCycleIntervalResolver;
 using lkx::ledger::stock::StockPositionCycle;
 using lkx::ledger::stock::StockTransaction;
-
-std::string lowered(std::string text)
-{
-    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::optional<double> moneyOf(std::optional<double> value)
 {
@@ -55,7 +50,7 @@ std::optional<CycleReplayInput> factChainStockCycleInput(const models::Stock& st
                                                          const std::vector<StockTransaction>& facts,
                                                          const domain::ZuzuroVaroDar::StockQuote& quote)
 {
-    const std::string walletId = stock.walletId ? lowered(*stock.walletId) : std::string();
+    const std::string walletId = stock.walletId ? lkx::common::asciiLower(*stock.walletId) : std::string();
     const auto outcomes = StockCycleIntervalResolver::resolveWallet(walletId, cycles, facts);
     const lkx::ledger::stock::CycleInterval* interval = nullptr;
     for (const auto& outcome : outcomes) {
@@ -151,11 +146,11 @@ std::optional<CycleReplayInput> stockCycleInput(const models::Stock& stock,
                                                 const domain::ZuzuroVaroDar::StockQuote& quote, double price,
                                                 std::int64_t epochDay, const StockLedger& ledger)
 {
-    const std::string key = lowered(stock.id);
+    const std::string key = lkx::common::asciiLower(stock.id);
     std::vector<StockPositionCycle> cycles;
     bool hasFacts = false;
     for (const auto& cycle : ledger.cycles) {
-        if (!cycle.stockId || cycle.deletedAt || lowered(*cycle.stockId) != key)
+        if (!cycle.stockId || cycle.deletedAt || lkx::common::asciiLower(*cycle.stockId) != key)
             continue;
         cycles.push_back(cycle);
         hasFacts = hasFacts || ledger.factsByCycle.contains(cycle.id);

@@ -7,6 +7,14 @@
 namespace lkx::common {
 namespace {
 
+TEST(Text, AsciiLowerTouchesOnlyAsciiLetters)
+{
+    EXPECT_EQ(lkx::common::asciiLower("0A1B-C2D3-EF"), "0a1b-c2d3-ef");
+    EXPECT_EQ(lkx::common::asciiLower("Content-Type"), "content-type");
+    EXPECT_EQ(lkx::common::asciiLower("ÄÖ基金Ab"), "ÄÖ基金ab");
+    EXPECT_EQ(lkx::common::asciiLower(""), "");
+}
+
 TEST(Text, ReplaceAllGoesLeftToRightAndNeverRescansItsOwnOutput)
 {
     EXPECT_EQ(replaceAll("a-b-c", "-", "--"), "a--b--c");

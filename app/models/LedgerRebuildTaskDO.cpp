@@ -1,6 +1,7 @@
 #include "app/models/LedgerRebuildTaskDO.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 #include <cctype>
 
@@ -9,9 +10,7 @@ namespace larkspur::models {
 std::string LedgerRebuildTaskDO::makeDedupKey(std::string_view walletId, std::int64_t fromEpochDay,
                                               std::int64_t throughEpochDay, std::string_view basisFingerprint)
 {
-    std::string key;
-    for (char c : walletId)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = lkx::common::asciiLower(walletId);
     key += '|';
     key += lkx::common::formatInt(fromEpochDay);
     key += '|';

@@ -1,6 +1,7 @@
 #include "app/models/LedgerRebuildTaskRows.h"
 
 #include "app/models/StoredLedgerConversion.h"
+#include "core/common/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,8 +29,7 @@ LedgerRebuildTaskRows::pendingOrFailed(const std::optional<std::string>& walletI
 {
     std::vector<LedgerRebuildTaskDO> rows;
     if (walletId) {
-        std::string id = *walletId;
-        std::ranges::transform(id, id.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string id = lkx::common::asciiLower(*walletId);
         rows =
             context_.fetch<LedgerRebuildTaskDO>({.where = "statusRaw NOT IN ('RUNNING', 'COMPLETED') AND walletId = ?",
                                                  .params = {id},

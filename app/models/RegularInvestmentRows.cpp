@@ -3,6 +3,7 @@
 #include "app/models/RegularInvestmentPeriodDO.h"
 #include "app/models/RegularInvestmentScheduleRevisionDO.h"
 #include "core/common/DoubleText.h"
+#include "core/common/Text.h"
 
 #include <cctype>
 
@@ -12,9 +13,7 @@ namespace {
 
 std::string planKey(std::string_view planId, std::int64_t number)
 {
-    std::string key;
-    for (char c : planId)
-        key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string key = lkx::common::asciiLower(planId);
     key += '|';
     key += lkx::common::formatInt(number);
     return key;

@@ -1,5 +1,6 @@
 #include "app/services/NetworkService.h"
 
+#include "core/common/Text.h"
 #include "marketdata/infrastructure/HttpClientTransport.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/infrastructure/WorkerPool.h"
@@ -90,11 +91,8 @@ infra::Bytes NetworkService::getData(const std::string& url, const infra::HttpHe
     if (!isValidUrl(url))
         throw NetworkError(NetworkError::Kind::InvalidUrl);
     infra::HttpHeaders all;
-    const bool hasAgent = std::any_of(headers.begin(), headers.end(), [](const auto& h) {
-        std::string name = h.first;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-        return name == "user-agent";
-    });
+    const bool hasAgent = std::any_of(headers.begin(), headers.end(),
+                                      [](const auto& h) { return lkx::common::asciiLower(h.first) == "user-agent"; });
     if (!hasAgent)
         all.emplace_back("User-Agent", kUserAgent);
     all.insert(all.end(), headers.begin(), headers.end());

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/services/ledger/LedgerRuntime.h"
+#include "app/services/snapshots/PortfolioLifetimeService.h"
+#include "app/services/stockledger/StockSpreadQueries.h"
+
+#include <functional>
+#include <memory>
+
+namespace larkspur::models {
+class StoreContext;
+}
+
+namespace larkspur::services {
+
+// Hands out the lifetime-return service of a store context: the same one while anybody holds it,
+// so that its remembered price answers are shared, and a fresh one (with nothing remembered) once
+// it was let go. GUI thread only.
+class LifetimeRuntime {
+  public:
+    // The stock ledger of a context, asked once per new service.
+    using StockQueriesFactory = std::function<std::shared_ptr<StockLedgerQueries>(models::StoreContext& context)>;
+
+    explicit LifetimeRuntime(StockQueriesFactory stockQueries) : stockQueries_(std::move(stockQueries)) {}
+
+    std::shared_ptr<PortfolioLifetimeService> lifetimeService(models::StoreContext& context)
+    {
+        return services_.get(&context, [&] {
+            return std::make_shared<PortfolioLifetimeService>(context,
+                                                              stockQueries_ ? stockQueries_(context) : nullptr);
+        });
+    }
+
+  private:
+    StockQueriesFactory stockQueries_;
+    PerContextServices<PortfolioLifetimeService> services_{};
+};
+
+} // namespace larkspur::services

@@ -379,16 +379,20 @@ TEST_F(LifetimeTest, SoftDeletedRowsCountNowhere)
     const auto stock = stockCycleRow(20, 1, 300);
     auto stockSale = stockTrade(41, stock, "SELL", kSold, 100, 12);
     stockSale.deletedAt = 5;
+    // Cycles without a holding id that never sold have realised a known nothing as well.
+    const auto orphan = stockCycleRow(21, 1, std::nullopt, "0.000001");
     store(listed, sale, deletedCycle, fundTrade(31, deletedCycle, "SELL", kSold, 10, 1.0), stock,
-          stockTrade(40, stock, "BUY", kBought, 100, 10), stockSale);
+          stockTrade(40, stock, "BUY", kBought, 100, 10), stockSale, orphan,
+          stockTrade(42, orphan, "BUY", kBought, 10, 5));
 
     const auto result = compute({.walletId = uuid(1)});
-    ASSERT_EQ(result.details.size(), 2u);
+    ASSERT_EQ(result.details.size(), 3u);
     // With its only sale deleted, the listed fund has realised a known nothing, without prices.
     EXPECT_EQ(line(result, uuid(1) + "|" + kListed).realized, 0.0);
     EXPECT_EQ(result.details[1].realized, 0.0);
+    EXPECT_EQ(result.details[2].realized, 0.0);
     EXPECT_TRUE(result.complete);
-    EXPECT_EQ(result.investedCost, 2000);
+    EXPECT_EQ(result.investedCost, 2050);
     EXPECT_TRUE(stockLedger->exchangeRequests.empty());
     EXPECT_TRUE(stockLedger->stockPriceRequests.empty());
 }

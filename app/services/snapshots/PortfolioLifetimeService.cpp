@@ -3,6 +3,7 @@
 #include "app/domain/DailyPerformanceDomain.h"
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerRules.h"
+#include "core/common/Record.h"
 #include "core/ledger/stock/LegacyListedFundAdapter.h"
 #include "core/ledger/stock/StockPositionMetrics.h"
 #include "core/performance/FundLifetimeReturnCalculator.h"
@@ -78,8 +79,9 @@ template <class Cycle> bool allClosed(const std::vector<const Cycle*>& cycles)
     return std::ranges::all_of(cycles, [](const Cycle* c) { return c->closedAt.has_value(); });
 }
 
-// Each transaction's id and update instant and each cycle's id and revision: any edit, addition
-// or removal in the group changes it.
+// Each transaction's id and update instant and each cycle's id, revision and content: any edit,
+// addition or removal in the group changes it. Nothing here bumps a cycle's revision, so an opening
+// completed in place shows only in its content.
 std::string fundGroupSignature(const std::vector<const models::FundPositionCycle*>& cycles,
                                const std::vector<const models::FundTransaction*>& transactions)
 {
@@ -87,16 +89,21 @@ std::string fundGroupSignature(const std::vector<const models::FundPositionCycle
     for (const auto* t : transactions)
         parts.push_back(upper(t->id) + "-" + std::to_string(t->updatedAt));
     for (const auto* c : cycles)
-        parts.push_back(upper(c->id) + "-" + std::to_string(c->syncRevision));
+        parts.push_back(upper(c->id) + "-" + std::to_string(c->syncRevision) + "-" +
+                        std::to_string(lkx::common::recordHash(*c)));
     return signatureOf(std::move(parts));
 }
 
-// Each fact's id and update instant; the holding's cycles take no part.
-std::string stockGroupSignature(const std::vector<const models::StockTransactionDO*>& facts)
+// Each fact's id and update instant, and each cycle's id and content: a holding edit changes the
+// cycle's baseline, and with it the spread, without touching a fact.
+std::string stockGroupSignature(const std::vector<const models::StockPositionCycleDO*>& cycles,
+                                const std::vector<const models::StockTransactionDO*>& facts)
 {
     std::vector<std::string> parts;
     for (const auto* f : facts)
         parts.push_back(upper(f->id) + "-" + std::to_string(f->updatedAt));
+    for (const auto* c : cycles)
+        parts.push_back(upper(c->id) + "-" + std::to_string(lkx::common::recordHash(*c)));
     return signatureOf(std::move(parts));
 }
 
@@ -312,7 +319,7 @@ PortfolioLifetimeService::Job PortfolioLifetimeService::prepare(const Request& r
             // A group without a holding id has no spread to ask for: its realised profit stays
             // unknown.
             const std::string holdingId = upper(*(*holding)->stockId);
-            std::string signature = stockGroupSignature(facts);
+            std::string signature = stockGroupSignature(cycles, facts);
             Job::StockSpreads spreads{.group = index, .holdingId = holdingId};
             if (auto cached = realizedCache_.find(holdingId);
                 cached != realizedCache_.end() && cached->second.signature == signature) {

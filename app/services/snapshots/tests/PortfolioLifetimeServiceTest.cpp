@@ -438,6 +438,14 @@ TEST_F(LifetimeTest, FoundAnswersAreReusedUntilTheirRowsChangeAndAFreshServiceAs
     EXPECT_EQ(stockLedger->exchangeRequests, (std::vector<std::string>{"1.510300 20003-20003"}));
     EXPECT_TRUE(stockLedger->stockPriceRequests.empty());
 
+    // So does an opening completed in place on one of its cycles, which keeps its revision.
+    stockLedger->forget();
+    auto completed = second;
+    completed.openingCostPrice = 1.05;
+    store(completed);
+    compute();
+    EXPECT_EQ(stockLedger->exchangeRequests, (std::vector<std::string>{"1.510300 20003-20003"}));
+
     // Nothing remembered survives the service.
     stockLedger->forget();
     service.reset();
@@ -446,7 +454,7 @@ TEST_F(LifetimeTest, FoundAnswersAreReusedUntilTheirRowsChangeAndAFreshServiceAs
     EXPECT_EQ(stockLedger->stockPriceRequests.size(), 1u);
 }
 
-TEST_F(LifetimeTest, MissingListedFundPricesAreAskedEveryTimeButAnAbsentStockSpreadWaitsForAFactChange)
+TEST_F(LifetimeTest, MissingListedFundPricesAreAskedEveryTimeButAnAbsentStockSpreadWaitsForAChangeOfItsRows)
 {
     storeMixedLedger();
     stockLedger->listingsPriced = false;
@@ -459,22 +467,23 @@ TEST_F(LifetimeTest, MissingListedFundPricesAreAskedEveryTimeButAnAbsentStockSpr
     EXPECT_EQ(stockLedger->exchangeRequests.size(), 2u);
     EXPECT_EQ(stockLedger->stockPriceRequests.size(), 1u);
 
-    // A cycle change alone does not ask again; a fact change does.
+    // A change of the holding's cycle asks again: its baseline is part of the spread.
     stockLedger->pricesFail = false;
+    priceHolding(300, {20});
     auto cycle = *context->fetchOne<models::StockPositionCycleDO>({.where = "id = ?", .params = {uuid(20)}});
     cycle.historyCompletenessRaw = "PARTIAL";
     store(cycle);
-    EXPECT_FALSE(compute({.walletId = uuid(1)}).details[2].realized);
-    EXPECT_EQ(stockLedger->stockPriceRequests.size(), 1u);
-
-    auto sale = *context->fetchOne<models::StockTransactionDO>({.where = "id = ?", .params = {uuid(41)}});
-    sale.updatedAt += 1;
-    store(sale);
-    priceHolding(300, {20});
     const auto stock = compute({.walletId = uuid(1)}).details[2];
     EXPECT_EQ(stock.realized, 200);
     EXPECT_FALSE(stock.complete); // its history is partial now
     EXPECT_EQ(stockLedger->stockPriceRequests.size(), 2u);
+
+    // So does a fact change.
+    auto sale = *context->fetchOne<models::StockTransactionDO>({.where = "id = ?", .params = {uuid(41)}});
+    sale.updatedAt += 1;
+    store(sale);
+    compute({.walletId = uuid(1)});
+    EXPECT_EQ(stockLedger->stockPriceRequests.size(), 3u);
 }
 
 TEST_F(LifetimeTest, ListingFallsBackToTheQuoteStoreAndAStoppedJobKeepsNothing)

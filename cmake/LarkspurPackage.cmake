@@ -2,6 +2,12 @@
 # every .cpp under tests/ goes into one gtest binary, every .cpp under fuzz/ is a libFuzzer target.
 #
 #   lkx_package(NAME lkx_ledger DEPS lkx_common PRIVATE_DEPS ... TEST_DEPS ...)
+# Test programs need no full optimisation: -O1 compiles them about a quarter faster and they still
+# run in seconds. Libraries keep the build type's level, so the tests check the code the app runs.
+function(lkx_test_optimization target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endfunction()
+
 function(lkx_package)
   cmake_parse_arguments(PKG "" "NAME" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -21,6 +27,7 @@ function(lkx_package)
   file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(BUILD_TESTING AND _tests)
     add_executable(${PKG_NAME}_tests ${_tests})
+    lkx_test_optimization(${PKG_NAME}_tests)
     target_link_libraries(${PKG_NAME}_tests PRIVATE ${PKG_NAME} ${PKG_TEST_DEPS} GTest::gtest_main GTest::gmock)
     target_compile_definitions(${PKG_NAME}_tests PRIVATE
       LKX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")

@@ -2,10 +2,16 @@
 # every .cpp under tests/ goes into one gtest binary, every .cpp under fuzz/ is a libFuzzer target.
 #
 #   lkx_package(NAME lkx_ledger DEPS lkx_common PRIVATE_DEPS ... TEST_DEPS ...)
-# Test programs need no full optimisation: -O1 compiles them about a quarter faster and they still
+# Test programs need no full optimisation: at -O1 they compile about a quarter faster and still
 # run in seconds. Libraries keep the build type's level, so the tests check the code the app runs.
+# A build may set its own level for them (the sanitizer build compiles them at -O0).
+set(LKX_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the test programs; empty means -O1 in optimised builds")
 function(lkx_test_optimization target)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  if(LKX_TEST_OPTIMIZATION)
+    target_compile_options(${target} PRIVATE ${LKX_TEST_OPTIMIZATION})
+  else()
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  endif()
 endfunction()
 
 function(lkx_package)

@@ -2,16 +2,11 @@
 # every .cpp under tests/ goes into one gtest binary, every .cpp under fuzz/ is a libFuzzer target.
 #
 #   lkx_package(NAME lkx_ledger DEPS lkx_common PRIVATE_DEPS ... TEST_DEPS ...)
-# Test programs need no full optimisation: at -O1 they compile about a quarter faster and still
-# run in seconds. Libraries keep the build type's level, so the tests check the code the app runs.
-# A build may set its own level for them (the sanitizer build compiles them at -O0).
-set(LKX_TEST_OPTIMIZATION "" CACHE STRING "Optimisation flag of the test programs; empty means -O1 in optimised builds")
+# Test programs need no optimisation: unoptimised they compile about 40% faster and still run in
+# seconds. Libraries keep the build type's level, so the tests check the code the app runs.
+set(LKX_TEST_OPTIMIZATION "-O0" CACHE STRING "Optimisation flag of the test programs")
 function(lkx_test_optimization target)
-  if(LKX_TEST_OPTIMIZATION)
-    target_compile_options(${target} PRIVATE ${LKX_TEST_OPTIMIZATION})
-  else()
-    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
-  endif()
+  target_compile_options(${target} PRIVATE ${LKX_TEST_OPTIMIZATION})
 endfunction()
 
 function(lkx_package)

@@ -31,10 +31,14 @@ bool isKnownTradingDay(const RiTradingCalendar& calendar, std::int64_t day)
     return calendar.hasAuthoritativeYear(RiWallClock::civilYearOf(day)) && calendar.isTradingDay(day);
 }
 
+// A day of an unknown year ends the search: whether it trades is not known, and stepping over it
+// into a later known year would move the deduction by a year.
 std::int64_t firstTradingDayOnOrAfter(std::int64_t day, const RiTradingCalendar& calendar)
 {
     for (std::int64_t probe = 0; probe < kTradingDayProbeLimit; ++probe, ++day) {
-        if (isKnownTradingDay(calendar, day))
+        if (!calendar.hasAuthoritativeYear(RiWallClock::civilYearOf(day)))
+            break;
+        if (calendar.isTradingDay(day))
             return day;
     }
     throw CalendarProbeExhausted{};

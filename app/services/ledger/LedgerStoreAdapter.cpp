@@ -7,6 +7,7 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "core/common/Enum.h"
 #include "core/common/Text.h"
+#include "core/common/Uuid.h"
 #include "core/ledger/LedgerValidator.h"
 #include "core/ledger/stock/StockFactValidator.h"
 #include "core/regularinvestment/RiPlanValidator.h"
@@ -43,17 +44,27 @@ void check(const std::vector<R>& rows, Convert convert, Validate validate)
     }
 }
 
-// A stored regular-investment text that names no entry. The conversion would read it as a
-// fallback, so the validator would judge another record than the one to be written.
+// A stored regular-investment id that is no UUID, or a text that names no entry. The conversion
+// would read such a text as a fallback, so the validator would judge another record than the one
+// to be written.
 class RiRowCheck {
   public:
     RiRowCheck(std::string_view kind, std::string_view id) : kind_(kind), id_(id) {}
 
+    RiRowCheck& id(std::string_view field, std::string_view text)
+    {
+        if (!fault_ && !lkx::common::isUuid(lkx::common::asciiLower(text)))
+            fault(field, text, "不是有效的 UUID");
+        return *this;
+    }
+    RiRowCheck& optionalId(std::string_view field, const std::optional<std::string>& text)
+    {
+        return text ? id(field, *text) : *this;
+    }
     template <class E> RiRowCheck& entry(std::string_view field, std::string_view text)
     {
         if (!fault_ && !lkx::common::enumFromName<E>(text))
-            fault_ = std::string(kind_) + " " + std::string(id_) + " 的 " + std::string(field) + "“" +
-                     std::string(text) + "”不是可识别的取值";
+            fault(field, text, "不是可识别的取值");
         return *this;
     }
     template <class E> RiRowCheck& optionalEntry(std::string_view field, const std::optional<std::string>& text)
@@ -63,6 +74,12 @@ class RiRowCheck {
     const std::optional<std::string>& fault() const { return fault_; }
 
   private:
+    void fault(std::string_view field, std::string_view text, std::string_view why)
+    {
+        fault_ = std::string(kind_) + " " + std::string(id_) + " 的 " + std::string(field) + "“" + std::string(text) +
+                 "”" + std::string(why);
+    }
+
     std::string_view kind_;
     std::string_view id_;
     std::optional<std::string> fault_;
@@ -71,6 +88,9 @@ class RiRowCheck {
 std::optional<std::string> riRowFault(const models::RegularInvestmentPlanDO& r)
 {
     return RiRowCheck("RegularInvestmentPlan", r.id)
+        .id("id", r.id)
+        .id("walletId", r.walletId)
+        .optionalId("fundId", r.fundId)
         .entry<ri::RiPlanStatus>("statusRaw", r.statusRaw)
         .entry<ri::RiPlanHealthStatus>("healthStatusRaw", r.healthStatusRaw)
         .fault();
@@ -79,6 +99,8 @@ std::optional<std::string> riRowFault(const models::RegularInvestmentPlanDO& r)
 std::optional<std::string> riRowFault(const models::RegularInvestmentScheduleRevisionDO& r)
 {
     return RiRowCheck("RegularInvestmentScheduleRevision", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
         .entry<ri::RiPlanStatus>("planStatusRaw", r.planStatusRaw)
         .entry<ri::RiFrequency>("frequencyRaw", r.frequencyRaw)
         .entry<ri::RiFeePolicy>("feePolicyRaw", r.feePolicyRaw)
@@ -88,6 +110,10 @@ std::optional<std::string> riRowFault(const models::RegularInvestmentScheduleRev
 std::optional<std::string> riRowFault(const models::RegularInvestmentPeriodDO& r)
 {
     return RiRowCheck("RegularInvestmentPeriod", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
+        .optionalId("draftId", r.draftId)
+        .optionalId("transactionId", r.transactionId)
         .entry<ri::RiFrequency>("frequencySnapshotRaw", r.frequencySnapshotRaw)
         .entry<ri::RiFeePolicy>("feePolicySnapshotRaw", r.feePolicySnapshotRaw)
         .entry<ri::RiPeriodStatus>("statusRaw", r.statusRaw)

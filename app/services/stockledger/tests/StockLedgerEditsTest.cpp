@@ -25,9 +25,8 @@ TEST_F(StockLedgerEdits, AnEditReplacesTheEnteredValuesAndKeepsTheRest)
     auto svc = service();
     const auto buy = svc.recordBuy(uuid(1), kSecid, kMonday, 50, 10, std::string("旧"));
     rebuilds.clear();
-    const auto edited =
-        svc.editFact(FundLedgerRules::upperId(buy.id), Type::BUY, kMonday + 3, 20, 9.5, std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt, std::string(" \n\t"));
+    const auto edited = svc.editFact(FundLedgerRules::upperId(buy.id), Type::BUY, kMonday + 3, 20, 9.5, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt, std::string(" \n\t"));
     reopen();
     const auto stored = *adapter().stockTransaction(buy.id);
     EXPECT_EQ(stored, edited);
@@ -52,8 +51,8 @@ TEST_F(StockLedgerEdits, AnEditWithoutAPriceIsValidatedAsANewFactWouldBe)
     const auto buy = svc.recordBuy(uuid(1), kSecid, kMonday, 50, 10, std::nullopt);
     const auto before = facts();
     EXPECT_EQ(failure([&] {
-                  svc.editFact(buy.id, Type::BUY, kMonday, 50, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt, std::nullopt);
+                  svc.editFact(buy.id, Type::BUY, kMonday, 50, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt);
               }),
               Failure("LEDGER_INVALID_INPUT", "price is required"));
     EXPECT_EQ(facts(), before);

@@ -1,6 +1,5 @@
-#include "app/services/stockledger/tests/StockLedgerTestSupport.h"
-
 #include "app/services/ledger/FundLedgerRules.h"
+#include "app/services/stockledger/tests/StockLedgerTestSupport.h"
 #include "core/ledger/LedgerError.h"
 #include "core/ledger/stock/StockFactError.h"
 
@@ -206,8 +205,8 @@ TEST_F(StockLedgerRecording, DividendsGoToTheOpenCycleOrToANamedClearedOne)
     EXPECT_EQ(changes.back(), "cash_dividend/success");
 
     try {
-        svc.recordCashDividend(uuid(1), kSecid, closeDay + 1, 2, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, cycleId);
+        svc.recordCashDividend(uuid(1), kSecid, closeDay + 1, 2, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               cycleId);
         ADD_FAILURE() << "no failure";
     } catch (const StockLedgerError& e) {
         EXPECT_EQ(e.code(), "STOCK_FACT_OUT_OF_RANGE");
@@ -225,8 +224,7 @@ TEST_F(StockLedgerRecording, ATargetMustBeALiveCycleAndAFirstDividendOpensACycle
                   svc.recordCashDividend(uuid(1), kSecid, kMonday, 1, std::nullopt, std::nullopt, std::nullopt,
                                          std::nullopt, uuid(3));
               }),
-              Failure("LEDGER_INVALID_INPUT",
-                                                  "目标周期不存在：00000000-0000-4000-8000-000000000003"));
+              Failure("LEDGER_INVALID_INPUT", "目标周期不存在：00000000-0000-4000-8000-000000000003"));
     // A security the account never held: the dividend opens an empty cycle.
     const auto fact = svc.recordCashDividend(uuid(1), "0.000001", kMonday, 1.5, std::nullopt, std::nullopt,
                                              std::nullopt, std::string("  "), std::nullopt);

@@ -66,7 +66,9 @@ class StockLedgerFixture : public ::testing::Test {
             context().upsert(wallet(n));
         context().save();
         StockLedgerService::rebuildEnqueuer = [this](const std::string& w, const std::string& s, std::int64_t f,
-                                                     std::int64_t t) { rebuilds.push_back({w, s, f, t}); };
+                                                     std::int64_t t) {
+            rebuilds.push_back({w, s, f, t});
+        };
         StockLedgerService::onFactChanged = [this](const std::string& type, const std::string& result) {
             changes.push_back(type + "/" + result);
         };

@@ -109,7 +109,10 @@ void StockLedgerService::calibrate(const std::string& walletId, const std::strin
                                                costPrice, openingDate, anchorEpochDay, now, now);
     auto closed = models::StoredLedgerConversion::storedStockCycle(closedCore);
     closed.id = open->id;
-    const auto successor = models::StoredLedgerConversion::storedStockCycle(successorCore);
+    auto successor = models::StoredLedgerConversion::storedStockCycle(successorCore);
+    // Both rows are changes still to be synced, like every other row this service writes.
+    closed.syncDirty = true;
+    successor.syncDirty = true;
 
     Cycles cyclesAfter = cycles;
     std::replace_if(

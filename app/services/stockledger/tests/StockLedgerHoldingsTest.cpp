@@ -139,6 +139,8 @@ TEST_F(StockLedgerHoldings, CalibratingClosesTheOpenCycleAndOpensTheNewBaseline)
     EXPECT_EQ(rows[1].openingDate, kMonday);
     EXPECT_EQ(rows[1].stockId, uuid(7));
     EXPECT_EQ(rows[1].openedAt, *rows[0].closedAt);
+    EXPECT_TRUE(rows[0].syncDirty);
+    EXPECT_TRUE(rows[1].syncDirty);
     // The holding follows the new baseline even though its cycles carry no fact.
     EXPECT_EQ(holding(7)->shares, 250.5);
     // From the old cycle's start, whatever the new opening date.

@@ -38,6 +38,8 @@ TEST_F(StockLedgerRecording, AFirstBuyWithoutHoldingOpensAnEmptyCycleAndSurvives
 
 TEST_F(StockLedgerRecording, AHoldingKeptBeforeTheLedgerStartsAMigratedCycleAndItsSharesFollow)
 {
+    // The same security held in account 2 is not this account's holding.
+    storeHolding(8, 300, 9, "sh600000", 2);
     storeHolding(7, 100, 10.5);
     service().recordBuy(uuid(1), kSecid, kMonday, 50.25, 11, std::nullopt);
     const auto cycle = cycles().at(0);
@@ -48,6 +50,7 @@ TEST_F(StockLedgerRecording, AHoldingKeptBeforeTheLedgerStartsAMigratedCycleAndI
     EXPECT_EQ(cycle.stockId, uuid(7));
     EXPECT_EQ(facts().at(0).stockId, uuid(7));
     EXPECT_EQ(holding(7)->shares, 150.25);
+    EXPECT_EQ(holding(8)->shares, 300);
     // The cycle starts at the holding's opening date, before the buy.
     EXPECT_EQ(rebuilds.at(0).from, kMonday - 30);
 }
@@ -212,6 +215,22 @@ TEST_F(StockLedgerRecording, DividendsGoToTheOpenCycleOrToANamedClearedOne)
         EXPECT_EQ(e.code(), "STOCK_FACT_OUT_OF_RANGE");
         EXPECT_EQ(e.reason(), Reason::DIVIDEND_AFTER_CLOSE);
     }
+}
+
+TEST_F(StockLedgerRecording, WithoutHooksEveryCommandStillSucceeds)
+{
+    StockLedgerService::rebuildEnqueuer = {};
+    StockLedgerService::onFactChanged = {};
+    auto svc = service();
+    const auto created = svc.createHolding(uuid(1), kSecid, "浦发", 10, 1, std::nullopt, std::nullopt);
+    const auto buy = svc.recordBuy(uuid(1), kSecid, kMonday, 5, 10, std::nullopt);
+    svc.editFact(buy.id, lkx::ledger::stock::StockTransactionType::BUY, kMonday, 6, 10, std::nullopt, std::nullopt,
+                 std::nullopt, std::nullopt, std::nullopt);
+    svc.calibrate(uuid(1), kSecid, 20, 1, std::nullopt, std::nullopt);
+    svc.deleteHolding(created.id, uuid(1));
+    EXPECT_EQ(context().count<models::Stock>(), 0);
+    EXPECT_TRUE(rebuilds.empty());
+    EXPECT_TRUE(changes.empty());
 }
 
 TEST_F(StockLedgerRecording, ATargetMustBeALiveCycleAndAFirstDividendOpensACycle)

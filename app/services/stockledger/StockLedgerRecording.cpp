@@ -172,8 +172,11 @@ StockLedgerService::resolveTargetCycle(const Cycles& cycles, const std::string& 
 {
     if (targetCycleId) {
         const std::string id = FundLedgerRules::lowerId(*targetCycleId);
-        const auto target =
-            std::find_if(cycles.begin(), cycles.end(), [&](const auto& c) { return c.id == id && !c.deletedAt; });
+        // A cycle of another account or security is no target: the fact would be listed in one
+        // ledger and counted in another.
+        const auto target = std::find_if(cycles.begin(), cycles.end(), [&](const auto& c) {
+            return c.id == id && !c.deletedAt && c.walletId == walletId && c.secid == secid;
+        });
         if (target == cycles.end())
             throw StockLedgerError(StockLedgerError::kInvalidInput,
                                    "目标周期不存在：" + FundLedgerRules::upperId(*targetCycleId));

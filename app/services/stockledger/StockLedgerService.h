@@ -60,7 +60,8 @@ class StockLedgerService : public StockLedgerQueries {
                                          double quantity, double price, const std::optional<std::string>& memo);
     models::StockTransactionDO recordSell(const std::string& walletId, const std::string& secid, std::int64_t tradeDate,
                                           double quantity, double price, const std::optional<std::string>& memo);
-    // `targetCycleId` books the dividend to that cycle, also a cleared one up to its close day.
+    // `targetCycleId` books the dividend to that cycle of the account and security, also a cleared
+    // one up to its close day.
     models::StockTransactionDO
     recordCashDividend(const std::string& walletId, const std::string& secid, std::int64_t tradeDate, double cashAmount,
                        std::optional<double> perShare, std::optional<std::int64_t> recordDate,

@@ -237,13 +237,17 @@ TEST_F(StockLedgerRecording, ATargetMustBeALiveCycleAndAFirstDividendOpensACycle
 {
     auto deleted = cycleRow(3, std::nullopt);
     deleted.deletedAt = 5;
-    store(deleted);
+    auto otherAccount = cycleRow(4, std::nullopt);
+    otherAccount.walletId = uuid(2);
+    store(deleted, otherAccount);
     auto svc = service();
-    EXPECT_EQ(failure([&] {
-                  svc.recordCashDividend(uuid(1), kSecid, kMonday, 1, std::nullopt, std::nullopt, std::nullopt,
-                                         std::nullopt, uuid(3));
-              }),
-              Failure("LEDGER_INVALID_INPUT", "目标周期不存在：00000000-0000-4000-8000-000000000003"));
+    for (std::int64_t n : {3, 4}) {
+        EXPECT_EQ(failure([&] {
+                      svc.recordCashDividend(uuid(1), kSecid, kMonday, 1, std::nullopt, std::nullopt, std::nullopt,
+                                             std::nullopt, uuid(n));
+                  }),
+                  Failure("LEDGER_INVALID_INPUT", "目标周期不存在：" + FundLedgerRules::upperId(uuid(n))));
+    }
     // A security the account never held: the dividend opens an empty cycle.
     const auto fact = svc.recordCashDividend(uuid(1), "0.000001", kMonday, 1.5, std::nullopt, std::nullopt,
                                              std::nullopt, std::string("  "), std::nullopt);

@@ -1,5 +1,6 @@
 #include "app/services/LarkspurApp.h"
 
+#include "app/domain/SharedMarketDataAdapter.h"
 #include "app/helpers/AppAppearance.h"
 #include "app/helpers/GlobalHotkeyManager.h"
 #include "app/helpers/WindowHelper.h"
@@ -19,6 +20,7 @@
 #include "app/services/TradingClock.h"
 #include "app/services/UpdatePromptStore.h"
 #include "app/services/ledger/LedgerRuntime.h"
+#include "app/services/stockledger/StockLedgerService.h"
 #include "app/viewmodels/DashboardPrivacy.h"
 
 #include <QApplication>
@@ -91,6 +93,14 @@ void LarkspurApp::start()
     WindowDockCoordinator::migrateDefaultsIfNeeded(*preferences_);
     RefreshPreferencesContract::migrateRefreshIntervalIfNeeded(*preferences_);
     installMarketDataAdapterHooks(*preferences_);
+    // The stock ledger asks for a security's adjusted closes only from a worker: the fetch blocks.
+    // Its rebuild hook is installed with the rebuild queue, which comes with the store, and its
+    // change notice stays empty while the app has no analytics.
+    services::StockLedgerService::stockRangeFetcher = [](const std::string& normalizedSecid, std::int64_t from,
+                                                         std::int64_t to, std::stop_token stop) {
+        return domain::SharedMarketDataAdapter::shared().fetchStockDailyHistoryRange(normalizedSecid, from, to, true,
+                                                                                     std::move(stop));
+    };
     AppAppearance::migrateDefaultsIfNeeded(*preferences_);
     appearance_ = std::make_unique<AppAppearance>(*preferences_);
     appearance_->applyCurrent();

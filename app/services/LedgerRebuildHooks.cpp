@@ -2,6 +2,7 @@
 
 #include "app/services/AppEvents.h"
 #include "app/services/AppLog.h"
+#include "app/services/stockledger/StockLedgerService.h"
 #include "core/common/Clock.h"
 
 #include <QVariantMap>
@@ -72,6 +73,20 @@ void LedgerRebuildHooks::enqueue(const char* marker, const QString& failurePrefi
     }
     AppEvents* events = &events_;
     queue_.runPending(lowerUuid(walletId), [events] { emit events->dataChanged(); });
+}
+
+void installStockLedgerRebuildHook(LedgerRebuildHooks* hooks)
+{
+    using services::StockLedgerService;
+    if (!hooks) {
+        StockLedgerService::rebuildEnqueuer = {};
+        return;
+    }
+    StockLedgerService::rebuildEnqueuer = [hooks](const std::string& walletId, const std::string& secid,
+                                                  std::int64_t from, std::int64_t through) {
+        hooks->enqueueStockRebuild(QUuid::fromString(QString::fromStdString(walletId)), QString::fromStdString(secid),
+                                   from, through);
+    };
 }
 
 RebuildNoticeObserver::RebuildNoticeObserver(AppEvents& events, RebuildAccount rebuild, QObject* parent)

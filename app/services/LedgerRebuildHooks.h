@@ -60,6 +60,10 @@ class LedgerRebuildHooks {
     Clock now_;
 };
 
+// Sends the stock ledger's rebuild requests to `hooks` (nullptr: to nobody). The hooks object must
+// outlive the installation; install nullptr before it goes.
+void installStockLedgerRebuildHook(LedgerRebuildHooks* hooks);
+
 // Answers each "LedgerAccountRebuildNeeded" notice that carries a UUID scopeID and a 64-bit
 // fromEpochDay by starting a history rebuild of that account; other notices are ignored.
 class RebuildNoticeObserver : public QObject {

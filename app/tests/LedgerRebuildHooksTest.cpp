@@ -1,6 +1,7 @@
 #include "app/services/LedgerRebuildHooks.h"
 
 #include "app/services/AppEvents.h"
+#include "app/services/stockledger/StockLedgerService.h"
 #include "core/common/Uuid.h"
 
 #include <QSignalSpy>
@@ -85,6 +86,28 @@ TEST(LedgerRebuildHooks, AnUnwrittenTaskFallsBackToTheRebuildNotice)
 
     EXPECT_THROW(hooks.persistVenueRebuild(kWallet, "510300", 1, 2), std::runtime_error);
     EXPECT_EQ(notices.count(), 1);
+}
+
+TEST(LedgerRebuildHooks, TheStockLedgersRebuildRequestsBecomeLedgerRebuildTasks)
+{
+    using larkspur::services::StockLedgerService;
+    MemoryQueue queue;
+    AppEvents events;
+    LedgerRebuildHooks hooks(queue, events, [] { return std::int64_t{1'700'000'000'000}; });
+    installStockLedgerRebuildHook(&hooks);
+    ASSERT_TRUE(StockLedgerService::rebuildEnqueuer);
+    StockLedgerService::rebuildEnqueuer("aaaaaaaa-1111-2222-3333-444444444444", "0.000001", 19000, 19100);
+    installStockLedgerRebuildHook(nullptr);
+    EXPECT_FALSE(StockLedgerService::rebuildEnqueuer);
+
+    ASSERT_EQ(queue.tasks.size(), 1u);
+    const auto& task = queue.tasks[0];
+    EXPECT_EQ(task.walletId, "aaaaaaaa-1111-2222-3333-444444444444");
+    EXPECT_EQ(task.fundCode, "0.000001");
+    EXPECT_EQ(task.fromEpochDay, 19000);
+    EXPECT_EQ(task.throughEpochDay, 19100);
+    EXPECT_EQ(task.basisFingerprint, "ledger-rebuild");
+    EXPECT_EQ(queue.runs, QStringList({"aaaaaaaa-1111-2222-3333-444444444444"}));
 }
 
 TEST(RebuildNoticeObserver, StartsARebuildOnlyForWellTypedNotices)

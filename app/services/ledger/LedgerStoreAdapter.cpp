@@ -1,16 +1,23 @@
 #include "app/services/ledger/LedgerStoreAdapter.h"
 
+#include "app/models/RegularInvestmentConversion.h"
 #include "app/models/RegularInvestmentRows.h"
 #include "app/models/StoreContext.h"
 #include "app/models/StoreErrors.h"
 #include "app/models/StoredLedgerConversion.h"
+#include "core/common/Enum.h"
+#include "core/common/Text.h"
+#include "core/common/Uuid.h"
 #include "core/ledger/LedgerValidator.h"
 #include "core/ledger/stock/StockFactValidator.h"
+#include "core/regularinvestment/RiPlanValidator.h"
 
 namespace larkspur::services {
 
+using models::RegularInvestmentConversion;
 using models::StoredLedgerConversion;
 namespace ledger = lkx::ledger;
+namespace ri = lkx::regularinvestment;
 
 namespace {
 
@@ -34,6 +41,100 @@ void check(const std::vector<R>& rows, Convert convert, Validate validate)
             fault = validate(convert(row));
         if (fault)
             throw LedgerStoreError::validation(fault->message());
+    }
+}
+
+// A stored regular-investment id that is no UUID, or a text that names no entry. The conversion
+// would read such a text as a fallback, so the validator would judge another record than the one
+// to be written.
+class RiRowCheck {
+  public:
+    RiRowCheck(std::string_view kind, std::string_view id) : kind_(kind), id_(id) {}
+
+    RiRowCheck& id(std::string_view field, std::string_view text)
+    {
+        if (!fault_ && !lkx::common::isUuid(lkx::common::asciiLower(text)))
+            fault(field, text, "不是有效的 UUID");
+        return *this;
+    }
+    RiRowCheck& optionalId(std::string_view field, const std::optional<std::string>& text)
+    {
+        return text ? id(field, *text) : *this;
+    }
+    template <class E> RiRowCheck& entry(std::string_view field, std::string_view text)
+    {
+        if (!fault_ && !lkx::common::enumFromName<E>(text))
+            fault(field, text, "不是可识别的取值");
+        return *this;
+    }
+    template <class E> RiRowCheck& optionalEntry(std::string_view field, const std::optional<std::string>& text)
+    {
+        return text ? entry<E>(field, *text) : *this;
+    }
+    const std::optional<std::string>& fault() const { return fault_; }
+
+  private:
+    void fault(std::string_view field, std::string_view text, std::string_view why)
+    {
+        fault_ = std::string(kind_) + " " + std::string(id_) + " 的 " + std::string(field) + "“" + std::string(text) +
+                 "”" + std::string(why);
+    }
+
+    std::string_view kind_;
+    std::string_view id_;
+    std::optional<std::string> fault_;
+};
+
+std::optional<std::string> riRowFault(const models::RegularInvestmentPlanDO& r)
+{
+    return RiRowCheck("RegularInvestmentPlan", r.id)
+        .id("id", r.id)
+        .id("walletId", r.walletId)
+        .optionalId("fundId", r.fundId)
+        .entry<ri::RiPlanStatus>("statusRaw", r.statusRaw)
+        .entry<ri::RiPlanHealthStatus>("healthStatusRaw", r.healthStatusRaw)
+        .fault();
+}
+
+std::optional<std::string> riRowFault(const models::RegularInvestmentScheduleRevisionDO& r)
+{
+    return RiRowCheck("RegularInvestmentScheduleRevision", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
+        .entry<ri::RiPlanStatus>("planStatusRaw", r.planStatusRaw)
+        .entry<ri::RiFrequency>("frequencyRaw", r.frequencyRaw)
+        .entry<ri::RiFeePolicy>("feePolicyRaw", r.feePolicyRaw)
+        .fault();
+}
+
+std::optional<std::string> riRowFault(const models::RegularInvestmentPeriodDO& r)
+{
+    return RiRowCheck("RegularInvestmentPeriod", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
+        .optionalId("draftId", r.draftId)
+        .optionalId("transactionId", r.transactionId)
+        .entry<ri::RiFrequency>("frequencySnapshotRaw", r.frequencySnapshotRaw)
+        .entry<ri::RiFeePolicy>("feePolicySnapshotRaw", r.feePolicySnapshotRaw)
+        .entry<ri::RiPeriodStatus>("statusRaw", r.statusRaw)
+        .entry<ri::RiFeeDataStatus>("feeDataStatusRaw", r.feeDataStatusRaw)
+        .optionalEntry<ri::RiCancelReason>("cancelReasonRaw", r.cancelReasonRaw)
+        .fault();
+}
+
+// Plans, then periods, then revisions: the first refusal is reported by its message, or by its
+// code when it has none.
+template <class R, class Convert, class Validate>
+void checkRegularInvestment(const std::vector<R>& rows, Convert convert, Validate validate)
+{
+    for (const auto& row : rows) {
+        if (auto fault = riRowFault(row))
+            throw LedgerStoreError::validation(*fault);
+        if (auto refusal = validate(convert(row))) {
+            const std::string message = refusal->message();
+            throw LedgerStoreError::validation(lkx::common::isAsciiBlank(message) ? std::string(refusal->code())
+                                                                                  : message);
+        }
     }
 }
 
@@ -149,6 +250,15 @@ void LedgerStoreAdapter::commit(const LedgerChange& change)
               [](const auto& cycle) { return ledger::stock::StockFactValidator::validateCycleBaseline(cycle); });
         check(change.stockTransactions, StoredLedgerConversion::coreStockTransaction,
               [](const auto& fact) { return ledger::stock::StockFactValidator::validateStructure(fact); });
+        checkRegularInvestment(change.riPlans, RegularInvestmentConversion::corePlan,
+                               [](const auto& plan) { return ri::RiPlanValidator::validatePlan(plan); });
+        checkRegularInvestment(change.riPeriods, RegularInvestmentConversion::corePeriod,
+                               [](const auto& period) { return ri::RiPlanValidator::validatePeriod(period); });
+        // Only the revision's own fields: one that took effect in the past, or whose predecessor is
+        // not in this change, is still written.
+        checkRegularInvestment(change.riRevisions, RegularInvestmentConversion::coreRevision, [](const auto& revision) {
+            return ri::RiPlanValidator::validateRevision(revision, std::nullopt, ri::RiPlanValidator::NO_TODAY_LIMIT);
+        });
         // Fund cycles are not the core's to judge, but a bad id or raw text is still refused.
         check(
             change.cycles, [](const auto& row) { return row; },

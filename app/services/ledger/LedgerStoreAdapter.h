@@ -82,7 +82,8 @@ class LedgerStoreAdapter {
     // the first two only), writes each by id and saves once. A stored row with the same id takes
     // every field of the incoming one, its deletion mark included, except that fund transactions
     // and drafts keep their settlementAccountId. Later rows with an id already written win.
-    // Regular-investment rows are staged as they come (the core has no validator for them yet).
+    // Regular-investment plans, periods and revisions are checked in that order (raw texts, then
+    // the core's plan validator; a revision by its own fields only) and staged as they come.
     // Any refusal or failure rolls the whole context back, so nothing half-made is saved later
     // by an unrelated save: LedgerStoreError::validation or ::saveFailed.
     void commit(const LedgerChange& change);

@@ -46,6 +46,9 @@ models::RegularInvestmentPeriodDO RiPeriodTransitions::confirm(models::RegularIn
                                                                std::int64_t updatedAt)
 {
     period.statusRaw = statusText(RiPeriodStatus::CONFIRMED);
+    // A confirmed period carries no cancel reason or error of an earlier state.
+    period.cancelReasonRaw.reset();
+    period.lastErrorCode.reset();
     period.transactionId = transactionId;
     period.actualOrderDate = actualOrderDate;
     period.actualBefore1500 = actualBefore1500;
@@ -58,6 +61,10 @@ models::RegularInvestmentPeriodDO RiPeriodTransitions::rewaitNav(models::Regular
                                                                  std::int64_t expectedNavDate, std::int64_t updatedAt)
 {
     period.statusRaw = statusText(RiPeriodStatus::WAITING_NAV);
+    // Waiting again starts over: no transaction, cancel reason or error of the earlier attempt.
+    period.transactionId.reset();
+    period.cancelReasonRaw.reset();
+    period.lastErrorCode.reset();
     period.actualOrderDate = actualOrderDate;
     period.actualBefore1500 = actualBefore1500;
     period.expectedNavDate = expectedNavDate;

@@ -36,4 +36,8 @@ class LifetimeRuntime {
     PerContextServices<PortfolioLifetimeService> services_{};
 };
 
+// The process's lifetime-return service of a context, over that context's stock ledger service
+// (`stockService`), which it keeps alive. GUI thread only.
+std::shared_ptr<PortfolioLifetimeService> lifetimeService(models::StoreContext& context);
+
 } // namespace larkspur::services

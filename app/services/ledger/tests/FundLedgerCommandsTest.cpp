@@ -188,9 +188,7 @@ TEST_F(FundLedgerCommands, ARegularInvestmentDraftWaitsAgainWhenItsOrderDayMoves
     // Ordered on Monday after 15:00: priced on Tuesday, while the draft waited for Monday.
     auto row = draftRow("BUY", kMonday, 500);
     const auto draft = service().submitDraft(row);
-    auto period = models::testing::period(50, 60, 1);
-    period.draftId = draft.id;
-    period.transactionId.reset();
+    auto period = riPeriod(50, 60, 1, draft.id);
     period.statusRaw = "READY_TO_CONFIRM";
     models::RegularInvestmentRows(context()).stagePeriod(period);
     context().save();
@@ -275,9 +273,7 @@ TEST_F(FundLedgerCommands, HongKongAndNonStandardEntriesCheckTheirDays)
 TEST_F(FundLedgerCommands, AHongKongPlanDraftWaitsForTheActualPricingDayThenConfirmsWithIt)
 {
     const auto draft = service().submitDraft(draftRow("BUY", kMonday, 500));
-    auto period = models::testing::period(52, 60, 3);
-    period.draftId = draft.id;
-    period.transactionId.reset();
+    auto period = riPeriod(52, 60, 3, draft.id);
     models::RegularInvestmentRows(context()).stagePeriod(period);
     context().save();
 
@@ -308,8 +304,7 @@ TEST_F(FundLedgerCommands, CancellationAndReplayMarksStoreTheCoreStatus)
 {
     const auto draft = service().submitDraft(draftRow("BUY", kMonday, 500));
     auto planDraft = service().submitDraft(draftRow("BUY", kMonday + 1, 500));
-    auto period = models::testing::period(51, 60, 2);
-    period.draftId = planDraft.id;
+    auto period = riPeriod(51, 60, 2, planDraft.id);
     models::RegularInvestmentRows(context()).stagePeriod(period);
     context().save();
 

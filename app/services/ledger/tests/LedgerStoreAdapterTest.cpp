@@ -139,10 +139,11 @@ TEST(LedgerStoreAdapter, StockRowsAndRegularInvestmentRowsAreWrittenInTheSameSav
     TempDir dir;
     {
         models::StoreContext context(dir.store());
-        LedgerStoreAdapter(context).commit({.stockTransactions = {stockBuy(5, 10, 4)},
-                                            .riPlans = {plan(1), plan(2)},
-                                            .riRevisions = {revision(11, 1, 1), revision(12, 2, 1)},
-                                            .riPeriods = {period(21, 1, 1), period(22, 2, 1)}});
+        LedgerStoreAdapter(context).commit(
+            {.stockTransactions = {stockBuy(5, 10, 4)},
+             .riPlans = {plan(1), plan(2)},
+             .riRevisions = {revision(11, 1, 1), revision(12, 2, 1)},
+             .riPeriods = {riPeriod(21, 1, 1, uuid(621)), riPeriod(22, 2, 1, uuid(622))}});
     }
     auto replaced = stockBuy(5, 10, 4);
     replaced.operationId = uuid(555);
@@ -163,6 +164,105 @@ TEST(LedgerStoreAdapter, StockRowsAndRegularInvestmentRowsAreWrittenInTheSameSav
     ASSERT_EQ(revisions.size(), 1U);
     EXPECT_EQ(revisions[0].id, uuid(11));
     EXPECT_EQ(revisions[0].amount, 800);
+}
+
+LedgerChange regularInvestmentChange()
+{
+    auto paused = revision(12, 1, 2); // took effect long ago, and its predecessor is not in the change
+    paused.planStatusRaw = "PAUSED";
+    paused.effectiveFromDate = 19'050;
+    return LedgerChange{.transactions = {buyRow(2, 10, 1)},
+                        .riPlans = {plan(1)},
+                        .riRevisions = {revision(11, 1, 1), paused},
+                        .riPeriods = {riPeriod(21, 1, 1, uuid(621))}};
+}
+
+TEST(LedgerStoreAdapter, SoundRegularInvestmentRowsAreWrittenWithTheLedgerRows)
+{
+    TempDir dir;
+    const auto change = regularInvestmentChange();
+    {
+        models::StoreContext context(dir.store());
+        LedgerStoreAdapter(context).commit(change);
+    }
+    models::StoreContext context(dir.store());
+    EXPECT_EQ(LedgerStoreAdapter(context).transactions(), change.transactions);
+    EXPECT_EQ(context.fetch<models::RegularInvestmentPlanDO>(), change.riPlans);
+    EXPECT_EQ(context.fetch<models::RegularInvestmentScheduleRevisionDO>({.orderBy = "rowid"}), change.riRevisions);
+    EXPECT_EQ(context.fetch<models::RegularInvestmentPeriodDO>(), change.riPeriods);
+}
+
+// Plans are checked first, then periods, then revisions, each after the ledger rows; the first
+// refusal is reported with the core's message and nothing of the change is written, neither now
+// nor by a later save of the same context.
+TEST(LedgerStoreAdapter, ARefusedRegularInvestmentRowSavesNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(LedgerChange&)> spoil;
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"blank fund name", [](auto& c) { c.riPlans[0].fundNameSnapshot = " "; },
+         "fundNameSnapshot must not be blank (detail view relies on it without a holding)"},
+        {"plan before period",
+         [](auto& c) {
+             c.riPlans[0].nextPeriodIndex = 0;
+             c.riPeriods[0].periodIndex = 0;
+         },
+         "nextPeriodIndex(0) must be >= 1"},
+        {"plan status text", [](auto& c) { c.riPlans[0].statusRaw = "paused"; },
+         "RegularInvestmentPlan " + uuid(1) + " 的 statusRaw“paused”不是可识别的取值"},
+        {"plan wallet id", [](auto& c) { c.riPlans[0].walletId = "wallet-1"; },
+         "RegularInvestmentPlan " + uuid(1) + " 的 walletId“wallet-1”不是有效的 UUID"},
+        {"period draft id", [](auto& c) { c.riPeriods[0].draftId = "draft"; },
+         "RegularInvestmentPeriod " + uuid(21) + " 的 draftId“draft”不是有效的 UUID"},
+        {"waiting period without a draft", [](auto& c) { c.riPeriods[0].draftId.reset(); },
+         "WAITING_NAV requires draftId and forbids transactionId/cancelReason"},
+        {"period before revision",
+         [](auto& c) {
+             c.riPeriods[0].expectedNavDate = 19'005;
+             c.riRevisions[0].amount = 0;
+         },
+         "pricing date order must satisfy actualOrderDate(19006) <= expectedNavDate(19005)"},
+        {"cancel reason text",
+         [](auto& c) {
+             c.riPeriods[0].statusRaw = "CANCELLED";
+             c.riPeriods[0].cancelReasonRaw = "SKIPPED";
+         },
+         "RegularInvestmentPeriod " + uuid(21) + " 的 cancelReasonRaw“SKIPPED”不是可识别的取值"},
+        {"revision amount", [](auto& c) { c.riRevisions[1].amount = 0.001; }, "amount(0.001) exceeds 2 decimals"},
+        {"first revision off its start", [](auto& c) { c.riRevisions[0].effectiveFromDate = 19'001; },
+         "first revision effectiveFromDate(19001) must equal startDate(19000)"},
+        {"weekly on Saturday", [](auto& c) { c.riRevisions[0].deductionDay = 6; },
+         "WEEKLY deductionDay(6) must be in 1..5 (Mon-Fri)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        {
+            models::StoreContext context(dir.store());
+            auto change = regularInvestmentChange();
+            c.spoil(change);
+            context.upsert(wallet(10));
+            try {
+                LedgerStoreAdapter(context).commit(change);
+                ADD_FAILURE() << "commit accepted";
+            } catch (const LedgerStoreError& e) {
+                EXPECT_EQ(e.kind(), LedgerStoreError::Kind::validation);
+                EXPECT_EQ(std::string(e.what()), "账本校验失败：" + c.reason);
+            }
+            // An unrelated commit afterwards saves only its own row.
+            LedgerStoreAdapter(context).commit({.stockTransactions = {stockBuy(5, 10, 4)}});
+        }
+        models::StoreContext context(dir.store());
+        EXPECT_EQ(LedgerStoreAdapter(context).stockTransactions().size(), 1U);
+        EXPECT_TRUE(LedgerStoreAdapter(context).transactions().empty());
+        EXPECT_TRUE(context.fetch<models::Wallet>().empty());
+        EXPECT_EQ(context.count<models::RegularInvestmentPlanDO>(), 0);
+        EXPECT_EQ(context.count<models::RegularInvestmentScheduleRevisionDO>(), 0);
+        EXPECT_EQ(context.count<models::RegularInvestmentPeriodDO>(), 0);
+    }
 }
 
 TEST(LedgerStoreAdapter, AnEmptyCommitSavesWhatIsPending)

@@ -75,6 +75,18 @@ inline models::StockTransactionDO stockBuy(std::int64_t n, std::int64_t walletN,
     return f;
 }
 
+// A period of plan `planN` whose draft `draftId` waits for its NAV, as the core's plan validator
+// accepts it (the store fixture carries every optional field).
+inline models::RegularInvestmentPeriodDO riPeriod(std::int64_t n, std::int64_t planN, std::int64_t index,
+                                                  const std::string& draftId)
+{
+    auto p = period(n, planN, index);
+    p.draftId = draftId;
+    p.transactionId.reset();
+    p.cancelReasonRaw.reset();
+    return p;
+}
+
 // The ticking scenario's days: Monday 2022-01-10 is epoch day 19002, the week runs to Friday 19006.
 inline constexpr std::int64_t kMonday = 19002;
 inline constexpr std::int64_t kToday = 19100;

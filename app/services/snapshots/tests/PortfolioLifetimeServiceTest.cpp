@@ -4,6 +4,7 @@
 #include "app/services/ledger/FundLedgerRules.h"
 #include "app/services/snapshots/LifetimeRuntime.h"
 #include "app/services/snapshots/tests/SnapshotTestSupport.h"
+#include "app/services/stockledger/StockLedgerRuntime.h"
 #include "marketdata/infrastructure/OperationCancelled.h"
 
 #include <gtest/gtest.h>
@@ -530,6 +531,23 @@ TEST_F(LifetimeTest, StockInvestedCostCountsEveryCyclesPurchasesAndAFundWithoutQ
     EXPECT_EQ(fund.reason, "成本或活动净值不可证明");
     // 1,000 + 550 for the stock and the fund's opening cost of 1,000.
     EXPECT_EQ(result.investedCost, 2550);
+}
+
+TEST_F(LifetimeTest, TheProcessRuntimeSharesOneServicePerContextAndKeepsItsStockLedgerAlive)
+{
+    auto lifetime = lifetimeService(*context);
+    EXPECT_EQ(lifetimeService(*context), lifetime);
+
+    // Nobody but the lifetime service holds the stock ledger service: it lives as long as that.
+    const std::weak_ptr<StockLedgerService> stock = stockService(*context);
+    EXPECT_FALSE(stock.expired());
+    lifetime.reset();
+    EXPECT_TRUE(stock.expired());
+
+    auto fresh = lifetimeService(*context);
+    EXPECT_NE(fresh, nullptr);
+    models::StoreContext other(dir.store());
+    EXPECT_NE(lifetimeService(other), fresh);
 }
 
 } // namespace

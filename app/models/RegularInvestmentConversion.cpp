@@ -1,5 +1,6 @@
 #include "app/models/RegularInvestmentConversion.h"
 
+#include "app/models/RowCheck.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 
@@ -233,6 +234,44 @@ RegularInvestmentPeriodDO RegularInvestmentConversion::doPeriod(const ri::Regula
         .updatedAt = period.updatedAt};
     row.withNaturalKey();
     return row;
+}
+
+std::optional<lkx::ledger::LedgerError> RegularInvestmentConversion::rowFault(const RegularInvestmentPlanDO& r)
+{
+    return RowCheck("RegularInvestmentPlan", r.id)
+        .id("id", r.id)
+        .id("walletId", r.walletId)
+        .optionalId("fundId", r.fundId)
+        .entry<ri::RiPlanStatus>("statusRaw", r.statusRaw)
+        .entry<ri::RiPlanHealthStatus>("healthStatusRaw", r.healthStatusRaw)
+        .result();
+}
+
+std::optional<lkx::ledger::LedgerError>
+RegularInvestmentConversion::rowFault(const RegularInvestmentScheduleRevisionDO& r)
+{
+    return RowCheck("RegularInvestmentScheduleRevision", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
+        .entry<ri::RiPlanStatus>("planStatusRaw", r.planStatusRaw)
+        .entry<ri::RiFrequency>("frequencyRaw", r.frequencyRaw)
+        .entry<ri::RiFeePolicy>("feePolicyRaw", r.feePolicyRaw)
+        .result();
+}
+
+std::optional<lkx::ledger::LedgerError> RegularInvestmentConversion::rowFault(const RegularInvestmentPeriodDO& r)
+{
+    return RowCheck("RegularInvestmentPeriod", r.id)
+        .id("id", r.id)
+        .id("planId", r.planId)
+        .optionalId("draftId", r.draftId)
+        .optionalId("transactionId", r.transactionId)
+        .entry<ri::RiFrequency>("frequencySnapshotRaw", r.frequencySnapshotRaw)
+        .entry<ri::RiFeePolicy>("feePolicySnapshotRaw", r.feePolicySnapshotRaw)
+        .entry<ri::RiPeriodStatus>("statusRaw", r.statusRaw)
+        .entry<ri::RiFeeDataStatus>("feeDataStatusRaw", r.feeDataStatusRaw)
+        .optionalEntry<ri::RiCancelReason>("cancelReasonRaw", r.cancelReasonRaw)
+        .result();
 }
 
 } // namespace larkspur::models

@@ -3,6 +3,7 @@
 #include "app/models/RegularInvestmentPeriodDO.h"
 #include "app/models/RegularInvestmentPlanDO.h"
 #include "app/models/RegularInvestmentScheduleRevisionDO.h"
+#include "core/ledger/LedgerError.h"
 #include "core/regularinvestment/RegularInvestmentRecords.h"
 
 #include <optional>
@@ -31,6 +32,12 @@ struct RegularInvestmentConversion {
     // The flattened fee rule; none without a minimum amount, whatever the other four hold.
     static std::optional<lkx::regularinvestment::RiResolvedFeeRule> coreFeeRule(const RegularInvestmentPeriodDO& row);
     static RegularInvestmentPeriodDO doPeriod(const lkx::regularinvestment::RegularInvestmentPeriod& period);
+
+    // The first id that is no UUID or raw text that names no entry; the row-to-record direction
+    // would read such a text as a fallback.
+    static std::optional<lkx::ledger::LedgerError> rowFault(const RegularInvestmentPlanDO& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const RegularInvestmentScheduleRevisionDO& row);
+    static std::optional<lkx::ledger::LedgerError> rowFault(const RegularInvestmentPeriodDO& row);
 
     // UUID text (either letter case) in lower case; any other text, the empty one included, a
     // name-based UUID derived from its UTF-8 bytes (two 64-bit FNV-1a passes, version 5 bits).

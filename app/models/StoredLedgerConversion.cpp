@@ -1,5 +1,6 @@
 #include "app/models/StoredLedgerConversion.h"
 
+#include "app/models/RowCheck.h"
 #include "core/common/Text.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/LedgerError.h"
@@ -464,47 +465,13 @@ LedgerRebuildTaskDO StoredLedgerConversion::storedRebuildTask(const ledger::Ledg
 
 namespace {
 
-// Collects the first fault of one row; later checks do nothing once one is found.
-class RowCheck {
-  public:
-    RowCheck(std::string_view kind, std::string_view id) : kind_(kind), id_(id) {}
-
-    RowCheck& id(std::string_view field, std::string_view text)
-    {
-        if (!fault_ && !lkx::common::isUuid(lkx::common::asciiLower(text)))
-            fault(field, text, "不是有效的 UUID");
-        return *this;
-    }
-    template <class E> RowCheck& entry(std::string_view field, std::string_view text)
-    {
-        if (!fault_ && !enumFromName<E>(text))
-            fault(field, text, "不是可识别的取值");
-        return *this;
-    }
-    template <class E> RowCheck& optionalEntry(std::string_view field, const std::optional<std::string>& text)
-    {
-        return text ? entry<E>(field, *text) : *this;
-    }
-    RowCheck& allocations(const std::vector<FifoAllocationCodable>& list)
-    {
-        for (const auto& a : list)
-            entry<ledger::FifoSourceType>("fifoAllocations.sourceType", a.sourceType);
-        return *this;
-    }
-    std::optional<ledger::LedgerError> result() const { return fault_; }
-
-  private:
-    void fault(std::string_view field, std::string_view text, std::string_view why)
-    {
-        fault_ =
-            ledger::LedgerError::invalidInput(std::string(kind_) + " " + std::string(id_) + " 的 " +
-                                              std::string(field) + "“" + std::string(text) + "”" + std::string(why));
-    }
-
-    std::string_view kind_;
-    std::string_view id_;
-    std::optional<ledger::LedgerError> fault_;
-};
+// The FIFO sources of a transaction's allocations, each a known entry.
+RowCheck& checkAllocations(RowCheck& check, const std::vector<FifoAllocationCodable>& list)
+{
+    for (const auto& a : list)
+        check.entry<ledger::FifoSourceType>("fifoAllocations.sourceType", a.sourceType);
+    return check;
+}
 
 } // namespace
 
@@ -522,8 +489,8 @@ std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundPo
 
 std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTransaction& r)
 {
-    return RowCheck("FundTransaction", r.id)
-        .id("id", r.id)
+    RowCheck check("FundTransaction", r.id);
+    check.id("id", r.id)
         .id("operationId", r.operationId)
         .id("walletId", r.walletId)
         .id("positionCycleId", r.positionCycleId)
@@ -531,15 +498,14 @@ std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTr
         .entry<ledger::NavSource>("navSourceRaw", r.navSourceRaw)
         .entry<ledger::SharesSource>("sharesSourceRaw", r.sharesSourceRaw)
         .entry<ledger::FeeSource>("feeSourceRaw", r.feeSourceRaw)
-        .entry<ledger::NetProceedsSource>("netProceedsSourceRaw", r.netProceedsSourceRaw)
-        .allocations(r.fifoAllocations)
-        .result();
+        .entry<ledger::NetProceedsSource>("netProceedsSourceRaw", r.netProceedsSourceRaw);
+    return checkAllocations(check, r.fifoAllocations).result();
 }
 
 std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTransactionDraft& r)
 {
-    return RowCheck("FundTransactionDraft", r.id)
-        .id("id", r.id)
+    RowCheck check("FundTransactionDraft", r.id);
+    check.id("id", r.id)
         .id("operationId", r.operationId)
         .id("walletId", r.walletId)
         .entry<ledger::LedgerTransactionType>("typeRaw", r.typeRaw)
@@ -548,9 +514,8 @@ std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const FundTr
         .entry<ledger::SharesSource>("sharesSourceRaw", r.sharesSourceRaw)
         .entry<ledger::FeeSource>("feeSourceRaw", r.feeSourceRaw)
         .entry<ledger::NetProceedsSource>("netProceedsSourceRaw", r.netProceedsSourceRaw)
-        .entry<ledger::LedgerReplayStatus>("replayStatusRaw", r.replayStatusRaw)
-        .allocations(r.fifoAllocations)
-        .result();
+        .entry<ledger::LedgerReplayStatus>("replayStatusRaw", r.replayStatusRaw);
+    return checkAllocations(check, r.fifoAllocations).result();
 }
 
 std::optional<ledger::LedgerError> StoredLedgerConversion::rowFault(const StockPositionCycleDO& r)

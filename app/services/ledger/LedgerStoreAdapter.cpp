@@ -44,92 +44,14 @@ void check(const std::vector<R>& rows, Convert convert, Validate validate)
     }
 }
 
-// A stored regular-investment id that is no UUID, or a text that names no entry. The conversion
-// would read such a text as a fallback, so the validator would judge another record than the one
-// to be written.
-class RiRowCheck {
-  public:
-    RiRowCheck(std::string_view kind, std::string_view id) : kind_(kind), id_(id) {}
-
-    RiRowCheck& id(std::string_view field, std::string_view text)
-    {
-        if (!fault_ && !lkx::common::isUuid(lkx::common::asciiLower(text)))
-            fault(field, text, "不是有效的 UUID");
-        return *this;
-    }
-    RiRowCheck& optionalId(std::string_view field, const std::optional<std::string>& text)
-    {
-        return text ? id(field, *text) : *this;
-    }
-    template <class E> RiRowCheck& entry(std::string_view field, std::string_view text)
-    {
-        if (!fault_ && !lkx::common::enumFromName<E>(text))
-            fault(field, text, "不是可识别的取值");
-        return *this;
-    }
-    template <class E> RiRowCheck& optionalEntry(std::string_view field, const std::optional<std::string>& text)
-    {
-        return text ? entry<E>(field, *text) : *this;
-    }
-    const std::optional<std::string>& fault() const { return fault_; }
-
-  private:
-    void fault(std::string_view field, std::string_view text, std::string_view why)
-    {
-        fault_ = std::string(kind_) + " " + std::string(id_) + " 的 " + std::string(field) + "“" + std::string(text) +
-                 "”" + std::string(why);
-    }
-
-    std::string_view kind_;
-    std::string_view id_;
-    std::optional<std::string> fault_;
-};
-
-std::optional<std::string> riRowFault(const models::RegularInvestmentPlanDO& r)
-{
-    return RiRowCheck("RegularInvestmentPlan", r.id)
-        .id("id", r.id)
-        .id("walletId", r.walletId)
-        .optionalId("fundId", r.fundId)
-        .entry<ri::RiPlanStatus>("statusRaw", r.statusRaw)
-        .entry<ri::RiPlanHealthStatus>("healthStatusRaw", r.healthStatusRaw)
-        .fault();
-}
-
-std::optional<std::string> riRowFault(const models::RegularInvestmentScheduleRevisionDO& r)
-{
-    return RiRowCheck("RegularInvestmentScheduleRevision", r.id)
-        .id("id", r.id)
-        .id("planId", r.planId)
-        .entry<ri::RiPlanStatus>("planStatusRaw", r.planStatusRaw)
-        .entry<ri::RiFrequency>("frequencyRaw", r.frequencyRaw)
-        .entry<ri::RiFeePolicy>("feePolicyRaw", r.feePolicyRaw)
-        .fault();
-}
-
-std::optional<std::string> riRowFault(const models::RegularInvestmentPeriodDO& r)
-{
-    return RiRowCheck("RegularInvestmentPeriod", r.id)
-        .id("id", r.id)
-        .id("planId", r.planId)
-        .optionalId("draftId", r.draftId)
-        .optionalId("transactionId", r.transactionId)
-        .entry<ri::RiFrequency>("frequencySnapshotRaw", r.frequencySnapshotRaw)
-        .entry<ri::RiFeePolicy>("feePolicySnapshotRaw", r.feePolicySnapshotRaw)
-        .entry<ri::RiPeriodStatus>("statusRaw", r.statusRaw)
-        .entry<ri::RiFeeDataStatus>("feeDataStatusRaw", r.feeDataStatusRaw)
-        .optionalEntry<ri::RiCancelReason>("cancelReasonRaw", r.cancelReasonRaw)
-        .fault();
-}
-
 // Plans, then periods, then revisions: the first refusal is reported by its message, or by its
 // code when it has none.
 template <class R, class Convert, class Validate>
 void checkRegularInvestment(const std::vector<R>& rows, Convert convert, Validate validate)
 {
     for (const auto& row : rows) {
-        if (auto fault = riRowFault(row))
-            throw LedgerStoreError::validation(*fault);
+        if (auto fault = models::RegularInvestmentConversion::rowFault(row))
+            throw LedgerStoreError::validation(fault->message());
         if (auto refusal = validate(convert(row))) {
             const std::string message = refusal->message();
             throw LedgerStoreError::validation(lkx::common::isAsciiBlank(message) ? std::string(refusal->code())

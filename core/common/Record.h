@@ -23,6 +23,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -359,17 +360,19 @@ template <lkx::common::Record R> struct std::hash<R> {
     std::size_t operator()(const R& r) const { return lkx::common::recordHash(r); }
 };
 
-// Equality, text form and stream output (for test failure messages) from the field list.
+// Equality, text form and stream output (for test failure messages) from the field list. They are
+// templates so that a file instantiates them only for the records it compares or prints.
 #define LKX_RECORD(Type)                                                                                               \
-    [[maybe_unused]] friend bool operator==(const Type& a, const Type& b)                                              \
+    template <std::same_as<Type> LkxSelf> [[maybe_unused]] friend bool operator==(const LkxSelf& a, const LkxSelf& b)  \
     {                                                                                                                  \
         return ::lkx::common::recordEquals(a, b);                                                                      \
     }                                                                                                                  \
-    std::string toString() const                                                                                       \
+    template <class LkxSelf = Type> std::string toString() const                                                       \
     {                                                                                                                  \
-        return ::lkx::common::recordText(*this);                                                                       \
+        return ::lkx::common::recordText(static_cast<const LkxSelf&>(*this));                                          \
     }                                                                                                                  \
-    [[maybe_unused]] friend std::ostream& operator<<(std::ostream& os, const Type& r)                                  \
+    template <std::same_as<Type> LkxSelf>                                                                              \
+    [[maybe_unused]] friend std::ostream& operator<<(std::ostream& os, const LkxSelf& r)                               \
     {                                                                                                                  \
         return os << r.toString();                                                                                     \
     }

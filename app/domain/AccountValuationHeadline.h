@@ -67,21 +67,21 @@ struct AccountValuationHeadline {
     {
         using lkx::common::field;
         using R = AccountValuationHeadline;
-        return std::tuple{field("isToday", &R::isToday),
-                          field("title", &R::title),
-                          field("profit", &R::profit),
-                          field("returnRate", &R::returnRate),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("state", &R::state),
-                          field("investmentAssets", &R::investmentAssets),
-                          field("totalAssets", &R::totalAssets),
-                          field("totalProfit", &R::totalProfit),
-                          field("totalProfitRate", &R::totalProfitRate),
-                          field("trustedCoverageRate", &R::trustedCoverageRate),
-                          field("trustedCount", &R::trustedCount),
-                          field("expectedTodayCount", &R::expectedTodayCount),
-                          field("recentGroups", &R::recentGroups),
-                          field("recentDisplayParts", &R::recentDisplayParts)};
+        return lkx::common::FieldList{field("isToday", &R::isToday),
+                                      field("title", &R::title),
+                                      field("profit", &R::profit),
+                                      field("returnRate", &R::returnRate),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("state", &R::state),
+                                      field("investmentAssets", &R::investmentAssets),
+                                      field("totalAssets", &R::totalAssets),
+                                      field("totalProfit", &R::totalProfit),
+                                      field("totalProfitRate", &R::totalProfitRate),
+                                      field("trustedCoverageRate", &R::trustedCoverageRate),
+                                      field("trustedCount", &R::trustedCount),
+                                      field("expectedTodayCount", &R::expectedTodayCount),
+                                      field("recentGroups", &R::recentGroups),
+                                      field("recentDisplayParts", &R::recentDisplayParts)};
     }
     LKX_RECORD(AccountValuationHeadline)
 };

@@ -59,8 +59,8 @@ struct MacFundAssetAllocationPercent {
     {
         using lkx::common::field;
         using R = MacFundAssetAllocationPercent;
-        return std::tuple{field("stockPercent", &R::stockPercent), field("bondPercent", &R::bondPercent),
-                          field("cashPercent", &R::cashPercent)};
+        return lkx::common::FieldList{field("stockPercent", &R::stockPercent), field("bondPercent", &R::bondPercent),
+                                      field("cashPercent", &R::cashPercent)};
     }
     LKX_RECORD(MacFundAssetAllocationPercent)
 };
@@ -86,17 +86,17 @@ struct MacAssetAllocationFundFact {
     {
         using lkx::common::field;
         using R = MacAssetAllocationFundFact;
-        return std::tuple{field("code", &R::code),
-                          field("name", &R::name),
-                          field("amount", &R::amount),
-                          field("hasValuation", &R::hasValuation),
-                          field("typeLabel", &R::typeLabel),
-                          field("typeCode", &R::typeCode),
-                          field("indexCode", &R::indexCode),
-                          field("allocation", &R::allocation),
-                          field("allocationQuarter", &R::allocationQuarter),
-                          field("isProfileStale", &R::isProfileStale),
-                          field("profileStatus", &R::profileStatus)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("amount", &R::amount),
+                                      field("hasValuation", &R::hasValuation),
+                                      field("typeLabel", &R::typeLabel),
+                                      field("typeCode", &R::typeCode),
+                                      field("indexCode", &R::indexCode),
+                                      field("allocation", &R::allocation),
+                                      field("allocationQuarter", &R::allocationQuarter),
+                                      field("isProfileStale", &R::isProfileStale),
+                                      field("profileStatus", &R::profileStatus)};
     }
     LKX_RECORD(MacAssetAllocationFundFact)
 };
@@ -117,13 +117,13 @@ struct MacAssetAllocationListedFact {
     {
         using lkx::common::field;
         using R = MacAssetAllocationListedFact;
-        return std::tuple{field("code", &R::code),
-                          field("name", &R::name),
-                          field("amount", &R::amount),
-                          field("hasValuation", &R::hasValuation),
-                          field("fundTypeLabel", &R::fundTypeLabel),
-                          field("fundIndexCode", &R::fundIndexCode),
-                          field("fundIndexName", &R::fundIndexName)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("amount", &R::amount),
+                                      field("hasValuation", &R::hasValuation),
+                                      field("fundTypeLabel", &R::fundTypeLabel),
+                                      field("fundIndexCode", &R::fundIndexCode),
+                                      field("fundIndexName", &R::fundIndexName)};
     }
     LKX_RECORD(MacAssetAllocationListedFact)
 };
@@ -137,8 +137,8 @@ struct MacAssetAllocationDepositAmounts {
     {
         using lkx::common::field;
         using R = MacAssetAllocationDepositAmounts;
-        return std::tuple{field("demandDepositAmount", &R::demandDepositAmount),
-                          field("termDepositAmount", &R::termDepositAmount)};
+        return lkx::common::FieldList{field("demandDepositAmount", &R::demandDepositAmount),
+                                      field("termDepositAmount", &R::termDepositAmount)};
     }
     LKX_RECORD(MacAssetAllocationDepositAmounts)
 };
@@ -155,9 +155,9 @@ struct MacAssetAllocationFacts {
     {
         using lkx::common::field;
         using R = MacAssetAllocationFacts;
-        return std::tuple{field("funds", &R::funds), field("listed", &R::listed), field("cashAmount", &R::cashAmount),
-                          field("demandDepositAmount", &R::demandDepositAmount),
-                          field("termDepositAmount", &R::termDepositAmount)};
+        return lkx::common::FieldList{
+            field("funds", &R::funds), field("listed", &R::listed), field("cashAmount", &R::cashAmount),
+            field("demandDepositAmount", &R::demandDepositAmount), field("termDepositAmount", &R::termDepositAmount)};
     }
     LKX_RECORD(MacAssetAllocationFacts)
 };
@@ -175,8 +175,8 @@ struct MacAssetAllocationFundStatus {
     {
         using lkx::common::field;
         using R = MacAssetAllocationFundStatus;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("amount", &R::amount),
-                          field("status", &R::status), field("allocationQuarter", &R::allocationQuarter)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name), field("amount", &R::amount),
+                                      field("status", &R::status), field("allocationQuarter", &R::allocationQuarter)};
     }
     LKX_RECORD(MacAssetAllocationFundStatus)
 };
@@ -191,8 +191,8 @@ struct MacAssetAllocationBucket {
     {
         using lkx::common::field;
         using R = MacAssetAllocationBucket;
-        return std::tuple{field("assetClass", &R::assetClass), field("amount", &R::amount),
-                          field("fraction", &R::fraction)};
+        return lkx::common::FieldList{field("assetClass", &R::assetClass), field("amount", &R::amount),
+                                      field("fraction", &R::fraction)};
     }
     LKX_RECORD(MacAssetAllocationBucket)
 };
@@ -209,8 +209,9 @@ struct MacAssetAllocationContribution {
     {
         using lkx::common::field;
         using R = MacAssetAllocationContribution;
-        return std::tuple{field("assetClass", &R::assetClass), field("code", &R::code), field("name", &R::name),
-                          field("amount", &R::amount), field("isListed", &R::isListed)};
+        return lkx::common::FieldList{field("assetClass", &R::assetClass), field("code", &R::code),
+                                      field("name", &R::name), field("amount", &R::amount),
+                                      field("isListed", &R::isListed)};
     }
     LKX_RECORD(MacAssetAllocationContribution)
 };
@@ -251,23 +252,23 @@ struct MacAssetAllocation {
     {
         using lkx::common::field;
         using R = MacAssetAllocation;
-        return std::tuple{field("state", &R::state),
-                          field("unavailableReason", &R::unavailableReason),
-                          field("buckets", &R::buckets),
-                          field("totalAmount", &R::totalAmount),
-                          field("penetratedAmount", &R::penetratedAmount),
-                          field("estimatedAmount", &R::estimatedAmount),
-                          field("unclassifiedAmount", &R::unclassifiedAmount),
-                          field("valuationMissingCount", &R::valuationMissingCount),
-                          field("fallbackUniqueFundCount", &R::fallbackUniqueFundCount),
-                          field("normalizedOverflowCount", &R::normalizedOverflowCount),
-                          field("normalizedOverflowCodes", &R::normalizedOverflowCodes),
-                          field("fallbackFundCodes", &R::fallbackFundCodes),
-                          field("staleProfileCount", &R::staleProfileCount),
-                          field("oldestAllocationQuarter", &R::oldestAllocationQuarter),
-                          field("newestAllocationQuarter", &R::newestAllocationQuarter),
-                          field("contributions", &R::contributions),
-                          field("fundStatuses", &R::fundStatuses)};
+        return lkx::common::FieldList{field("state", &R::state),
+                                      field("unavailableReason", &R::unavailableReason),
+                                      field("buckets", &R::buckets),
+                                      field("totalAmount", &R::totalAmount),
+                                      field("penetratedAmount", &R::penetratedAmount),
+                                      field("estimatedAmount", &R::estimatedAmount),
+                                      field("unclassifiedAmount", &R::unclassifiedAmount),
+                                      field("valuationMissingCount", &R::valuationMissingCount),
+                                      field("fallbackUniqueFundCount", &R::fallbackUniqueFundCount),
+                                      field("normalizedOverflowCount", &R::normalizedOverflowCount),
+                                      field("normalizedOverflowCodes", &R::normalizedOverflowCodes),
+                                      field("fallbackFundCodes", &R::fallbackFundCodes),
+                                      field("staleProfileCount", &R::staleProfileCount),
+                                      field("oldestAllocationQuarter", &R::oldestAllocationQuarter),
+                                      field("newestAllocationQuarter", &R::newestAllocationQuarter),
+                                      field("contributions", &R::contributions),
+                                      field("fundStatuses", &R::fundStatuses)};
     }
     LKX_RECORD(MacAssetAllocation)
 };

@@ -31,14 +31,14 @@ struct HoldingDailyPerformance {
     {
         using lkx::common::field;
         using R = HoldingDailyPerformance;
-        return std::tuple{field("latestProfit", &R::latestProfit),
-                          field("latestChangeRate", &R::latestChangeRate),
-                          field("dataDate", &R::dataDate),
-                          field("source", &R::source),
-                          field("isToday", &R::isToday),
-                          field("todayProfit", &R::todayProfit),
-                          field("todayBaseAmount", &R::todayBaseAmount),
-                          field("coreValue", &R::coreValue)};
+        return lkx::common::FieldList{field("latestProfit", &R::latestProfit),
+                                      field("latestChangeRate", &R::latestChangeRate),
+                                      field("dataDate", &R::dataDate),
+                                      field("source", &R::source),
+                                      field("isToday", &R::isToday),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("todayBaseAmount", &R::todayBaseAmount),
+                                      field("coreValue", &R::coreValue)};
     }
     LKX_RECORD(HoldingDailyPerformance)
 };
@@ -60,7 +60,7 @@ struct PortfolioTodayPerformance {
     {
         using lkx::common::field;
         using R = PortfolioTodayPerformance;
-        return std::tuple{
+        return lkx::common::FieldList{
             field("todayProfit", &R::todayProfit),          field("todayReturnRate", &R::todayReturnRate),
             field("coveredCount", &R::coveredCount),        field("totalCount", &R::totalCount),
             field("estimatedCount", &R::estimatedCount),    field("earliestLatestDate", &R::earliestLatestDate),
@@ -80,7 +80,7 @@ struct DatedProfitGroup {
     {
         using lkx::common::field;
         using R = DatedProfitGroup;
-        return std::tuple{field("date", &R::date), field("profit", &R::profit), field("count", &R::count)};
+        return lkx::common::FieldList{field("date", &R::date), field("profit", &R::profit), field("count", &R::count)};
     }
     LKX_RECORD(DatedProfitGroup)
 };
@@ -96,8 +96,8 @@ struct RecentProfitSummary {
     {
         using lkx::common::field;
         using R = RecentProfitSummary;
-        return std::tuple{field("groups", &R::groups), field("combinedProfit", &R::combinedProfit),
-                          field("dataDate", &R::dataDate)};
+        return lkx::common::FieldList{field("groups", &R::groups), field("combinedProfit", &R::combinedProfit),
+                                      field("dataDate", &R::dataDate)};
     }
     LKX_RECORD(RecentProfitSummary)
 };

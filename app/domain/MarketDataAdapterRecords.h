@@ -31,9 +31,10 @@ struct FundPurchaseFeeRule {
     {
         using lkx::common::field;
         using R = FundPurchaseFeeRule;
-        return std::tuple{field("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
-                          field("sourcePercent", &R::sourcePercent), field("discountedPercent", &R::discountedPercent),
-                          field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{field("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
+                                      field("sourcePercent", &R::sourcePercent),
+                                      field("discountedPercent", &R::discountedPercent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(FundPurchaseFeeRule)
 };
@@ -49,8 +50,9 @@ struct FundRedemptionFeeRule {
     {
         using lkx::common::field;
         using R = FundRedemptionFeeRule;
-        return std::tuple{field("minHoldingDays", &R::minHoldingDays), field("maxHoldingDays", &R::maxHoldingDays),
-                          field("percent", &R::percent), field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{field("minHoldingDays", &R::minHoldingDays),
+                                      field("maxHoldingDays", &R::maxHoldingDays), field("percent", &R::percent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(FundRedemptionFeeRule)
 };
@@ -73,15 +75,15 @@ struct FundFeeSchedule {
     {
         using lkx::common::field;
         using R = FundFeeSchedule;
-        return std::tuple{field("purchaseFeeRate", &R::purchaseFeeRate),
-                          field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
-                          field("purchaseRules", &R::purchaseRules),
-                          field("redemptionRules", &R::redemptionRules),
-                          field("source", &R::source),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("cacheState", &R::cacheState),
-                          field("providerVersion", &R::providerVersion),
-                          field("corePayload", &R::corePayload)};
+        return lkx::common::FieldList{field("purchaseFeeRate", &R::purchaseFeeRate),
+                                      field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
+                                      field("purchaseRules", &R::purchaseRules),
+                                      field("redemptionRules", &R::redemptionRules),
+                                      field("source", &R::source),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("cacheState", &R::cacheState),
+                                      field("providerVersion", &R::providerVersion),
+                                      field("corePayload", &R::corePayload)};
     }
     LKX_RECORD(FundFeeSchedule)
 };
@@ -102,9 +104,10 @@ struct FundDividendRecord {
     {
         using lkx::common::field;
         using R = FundDividendRecord;
-        return std::tuple{field("recordDate", &R::recordDate),   field("exDividendDate", &R::exDividendDate),
-                          field("perShare", &R::perShare),       field("dividendPlan", &R::dividendPlan),
-                          field("rawPlanText", &R::rawPlanText), field("paymentDate", &R::paymentDate)};
+        return lkx::common::FieldList{
+            field("recordDate", &R::recordDate),   field("exDividendDate", &R::exDividendDate),
+            field("perShare", &R::perShare),       field("dividendPlan", &R::dividendPlan),
+            field("rawPlanText", &R::rawPlanText), field("paymentDate", &R::paymentDate)};
     }
     LKX_RECORD(FundDividendRecord)
 };
@@ -121,7 +124,8 @@ struct FundDividendResult {
     {
         using lkx::common::field;
         using R = FundDividendResult;
-        return std::tuple{field("records", &R::records), field("status", &R::status), field("isStale", &R::isStale)};
+        return lkx::common::FieldList{field("records", &R::records), field("status", &R::status),
+                                      field("isStale", &R::isStale)};
     }
     LKX_RECORD(FundDividendResult)
 };
@@ -143,9 +147,9 @@ struct SharedTrendPoint {
     {
         using lkx::common::field;
         using R = SharedTrendPoint;
-        return std::tuple{field("time", &R::time),      field("open", &R::open),   field("high", &R::high),
-                          field("low", &R::low),        field("close", &R::close), field("volume", &R::volume),
-                          field("average", &R::average)};
+        return lkx::common::FieldList{
+            field("time", &R::time),   field("open", &R::open),     field("high", &R::high),      field("low", &R::low),
+            field("close", &R::close), field("volume", &R::volume), field("average", &R::average)};
     }
     LKX_RECORD(SharedTrendPoint)
 };
@@ -158,7 +162,8 @@ struct SharedTrendData {
     static constexpr auto fields()
     {
         using lkx::common::field;
-        return std::tuple{field("secid", &SharedTrendData::secid), field("points", &SharedTrendData::points)};
+        return lkx::common::FieldList{field("secid", &SharedTrendData::secid),
+                                      field("points", &SharedTrendData::points)};
     }
     LKX_RECORD(SharedTrendData)
 };
@@ -171,7 +176,8 @@ struct StockDailyClose {
     static constexpr auto fields()
     {
         using lkx::common::field;
-        return std::tuple{field("epochDay", &StockDailyClose::epochDay), field("close", &StockDailyClose::close)};
+        return lkx::common::FieldList{field("epochDay", &StockDailyClose::epochDay),
+                                      field("close", &StockDailyClose::close)};
     }
     LKX_RECORD(StockDailyClose)
 };
@@ -194,13 +200,13 @@ struct StockDailyRange {
     {
         using lkx::common::field;
         using R = StockDailyRange;
-        return std::tuple{field("points", &R::points),
-                          field("marketDays", &R::marketDays),
-                          field("leadingAnchorClose", &R::leadingAnchorClose),
-                          field("lastPricedEpochDay", &R::lastPricedEpochDay),
-                          field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
-                          field("priceSeriesFingerprint", &R::priceSeriesFingerprint),
-                          field("source", &R::source)};
+        return lkx::common::FieldList{field("points", &R::points),
+                                      field("marketDays", &R::marketDays),
+                                      field("leadingAnchorClose", &R::leadingAnchorClose),
+                                      field("lastPricedEpochDay", &R::lastPricedEpochDay),
+                                      field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
+                                      field("priceSeriesFingerprint", &R::priceSeriesFingerprint),
+                                      field("source", &R::source)};
     }
     LKX_RECORD(StockDailyRange)
 };
@@ -227,7 +233,7 @@ struct HkRegularInvestmentVerdict {
     {
         using lkx::common::field;
         using R = HkRegularInvestmentVerdict;
-        return std::tuple{field("kind", &R::kind), field("message", &R::message)};
+        return lkx::common::FieldList{field("kind", &R::kind), field("message", &R::message)};
     }
     LKX_RECORD(HkRegularInvestmentVerdict)
 };

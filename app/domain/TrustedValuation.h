@@ -99,25 +99,25 @@ struct MacTrustedValuationRow {
     {
         using lkx::common::field;
         using R = MacTrustedValuationRow;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("holdingKind", &R::holdingKind),
-                          field("amount", &R::amount),
-                          field("todayProfit", &R::todayProfit),
-                          field("displayProfit", &R::displayProfit),
-                          field("changeRate", &R::changeRate),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("quoteTimeMillis", &R::quoteTimeMillis),
-                          field("source", &R::source),
-                          field("priceState", &R::priceState),
-                          field("fetchState", &R::fetchState),
-                          field("referenceBasis", &R::referenceBasis),
-                          field("referenceNAV", &R::referenceNAV),
-                          field("referenceCode", &R::referenceCode),
-                          field("referenceName", &R::referenceName),
-                          field("inFlight", &R::inFlight),
-                          field("tonightUpdate", &R::tonightUpdate)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("holdingKind", &R::holdingKind),
+                                      field("amount", &R::amount),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("displayProfit", &R::displayProfit),
+                                      field("changeRate", &R::changeRate),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis),
+                                      field("source", &R::source),
+                                      field("priceState", &R::priceState),
+                                      field("fetchState", &R::fetchState),
+                                      field("referenceBasis", &R::referenceBasis),
+                                      field("referenceNAV", &R::referenceNAV),
+                                      field("referenceCode", &R::referenceCode),
+                                      field("referenceName", &R::referenceName),
+                                      field("inFlight", &R::inFlight),
+                                      field("tonightUpdate", &R::tonightUpdate)};
     }
     LKX_RECORD(MacTrustedValuationRow)
 };
@@ -131,7 +131,7 @@ struct MacTrustedValuationDateGroup {
     {
         using lkx::common::field;
         using R = MacTrustedValuationDateGroup;
-        return std::tuple{field("dataEpochDay", &R::dataEpochDay), field("count", &R::count)};
+        return lkx::common::FieldList{field("dataEpochDay", &R::dataEpochDay), field("count", &R::count)};
     }
     LKX_RECORD(MacTrustedValuationDateGroup)
 };
@@ -146,8 +146,8 @@ struct MacTrustedValuationRecentGroup {
     {
         using lkx::common::field;
         using R = MacTrustedValuationRecentGroup;
-        return std::tuple{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
-                          field("count", &R::count)};
+        return lkx::common::FieldList{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
+                                      field("count", &R::count)};
     }
     LKX_RECORD(MacTrustedValuationRecentGroup)
 };
@@ -163,8 +163,9 @@ struct MacTrustedValuationScopeFacts {
     {
         using lkx::common::field;
         using R = MacTrustedValuationScopeFacts;
-        return std::tuple{field("savingsAssets", &R::savingsAssets), field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate)};
+        return lkx::common::FieldList{field("savingsAssets", &R::savingsAssets),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate)};
     }
     LKX_RECORD(MacTrustedValuationScopeFacts)
 };
@@ -232,57 +233,57 @@ struct MacTrustedValuation {
     {
         using lkx::common::field;
         using R = MacTrustedValuation;
-        return std::tuple{field("state", &R::state),
-                          field("investmentAssets", &R::investmentAssets),
-                          field("previousCloseAssets", &R::previousCloseAssets),
-                          field("savingsAssets", &R::savingsAssets),
-                          field("totalAssets", &R::totalAssets),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate),
-                          field("trustedTodayProfit", &R::trustedTodayProfit),
-                          field("trustedTodayReturnRate", &R::trustedTodayReturnRate),
-                          field("trustedTodayBaseAmount", &R::trustedTodayBaseAmount),
-                          field("trustedMarketTodayProfit", &R::trustedMarketTodayProfit),
-                          field("trustedConfirmedTodayProfit", &R::trustedConfirmedTodayProfit),
-                          field("referenceTodayProfit", &R::referenceTodayProfit),
-                          field("referenceTodayReturnRate", &R::referenceTodayReturnRate),
-                          field("referenceTodayBaseAmount", &R::referenceTodayBaseAmount),
-                          field("intradayReferenceTodayProfit", &R::intradayReferenceTodayProfit),
-                          field("intradayReferenceTodayReturnRate", &R::intradayReferenceTodayReturnRate),
-                          field("intradayReferenceTodayBaseAmount", &R::intradayReferenceTodayBaseAmount),
-                          field("intradayTodayProfit", &R::intradayTodayProfit),
-                          field("intradayTodayReturnRate", &R::intradayTodayReturnRate),
-                          field("intradayTodayBaseAmount", &R::intradayTodayBaseAmount),
-                          field("eligibleAmount", &R::eligibleAmount),
-                          field("trustedCoverageAmount", &R::trustedCoverageAmount),
-                          field("referenceCoverageAmount", &R::referenceCoverageAmount),
-                          field("trustedCoverageRate", &R::trustedCoverageRate),
-                          field("referenceCoverageRate", &R::referenceCoverageRate),
-                          field("totalHoldingCount", &R::totalHoldingCount),
-                          field("trustedCount", &R::trustedCount),
-                          field("confirmedCount", &R::confirmedCount),
-                          field("marketCount", &R::marketCount),
-                          field("referenceCount", &R::referenceCount),
-                          field("pendingCount", &R::pendingCount),
-                          field("pendingFundCount", &R::pendingFundCount),
-                          field("missingValuationCount", &R::missingValuationCount),
-                          field("staleCacheCount", &R::staleCacheCount),
-                          field("inFlightFundCount", &R::inFlightFundCount),
-                          field("tonightUpdateFundCount", &R::tonightUpdateFundCount),
-                          field("intradayAvailableCount", &R::intradayAvailableCount),
-                          field("expectedTodayCount", &R::expectedTodayCount),
-                          field("hasStaleData", &R::hasStaleData),
-                          field("valuationDateGroups", &R::valuationDateGroups),
-                          field("contributionMode", &R::contributionMode),
-                          field("contributionRows", &R::contributionRows),
-                          field("referenceRows", &R::referenceRows),
-                          field("excludedRows", &R::excludedRows),
-                          field("recentGroups", &R::recentGroups),
-                          field("recentCombinedProfit", &R::recentCombinedProfit),
-                          field("recentDataEpochDay", &R::recentDataEpochDay),
-                          field("recentDisplayParts", &R::recentDisplayParts),
-                          field("recentBaseAmount", &R::recentBaseAmount),
-                          field("recentReturnRate", &R::recentReturnRate)};
+        return lkx::common::FieldList{field("state", &R::state),
+                                      field("investmentAssets", &R::investmentAssets),
+                                      field("previousCloseAssets", &R::previousCloseAssets),
+                                      field("savingsAssets", &R::savingsAssets),
+                                      field("totalAssets", &R::totalAssets),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate),
+                                      field("trustedTodayProfit", &R::trustedTodayProfit),
+                                      field("trustedTodayReturnRate", &R::trustedTodayReturnRate),
+                                      field("trustedTodayBaseAmount", &R::trustedTodayBaseAmount),
+                                      field("trustedMarketTodayProfit", &R::trustedMarketTodayProfit),
+                                      field("trustedConfirmedTodayProfit", &R::trustedConfirmedTodayProfit),
+                                      field("referenceTodayProfit", &R::referenceTodayProfit),
+                                      field("referenceTodayReturnRate", &R::referenceTodayReturnRate),
+                                      field("referenceTodayBaseAmount", &R::referenceTodayBaseAmount),
+                                      field("intradayReferenceTodayProfit", &R::intradayReferenceTodayProfit),
+                                      field("intradayReferenceTodayReturnRate", &R::intradayReferenceTodayReturnRate),
+                                      field("intradayReferenceTodayBaseAmount", &R::intradayReferenceTodayBaseAmount),
+                                      field("intradayTodayProfit", &R::intradayTodayProfit),
+                                      field("intradayTodayReturnRate", &R::intradayTodayReturnRate),
+                                      field("intradayTodayBaseAmount", &R::intradayTodayBaseAmount),
+                                      field("eligibleAmount", &R::eligibleAmount),
+                                      field("trustedCoverageAmount", &R::trustedCoverageAmount),
+                                      field("referenceCoverageAmount", &R::referenceCoverageAmount),
+                                      field("trustedCoverageRate", &R::trustedCoverageRate),
+                                      field("referenceCoverageRate", &R::referenceCoverageRate),
+                                      field("totalHoldingCount", &R::totalHoldingCount),
+                                      field("trustedCount", &R::trustedCount),
+                                      field("confirmedCount", &R::confirmedCount),
+                                      field("marketCount", &R::marketCount),
+                                      field("referenceCount", &R::referenceCount),
+                                      field("pendingCount", &R::pendingCount),
+                                      field("pendingFundCount", &R::pendingFundCount),
+                                      field("missingValuationCount", &R::missingValuationCount),
+                                      field("staleCacheCount", &R::staleCacheCount),
+                                      field("inFlightFundCount", &R::inFlightFundCount),
+                                      field("tonightUpdateFundCount", &R::tonightUpdateFundCount),
+                                      field("intradayAvailableCount", &R::intradayAvailableCount),
+                                      field("expectedTodayCount", &R::expectedTodayCount),
+                                      field("hasStaleData", &R::hasStaleData),
+                                      field("valuationDateGroups", &R::valuationDateGroups),
+                                      field("contributionMode", &R::contributionMode),
+                                      field("contributionRows", &R::contributionRows),
+                                      field("referenceRows", &R::referenceRows),
+                                      field("excludedRows", &R::excludedRows),
+                                      field("recentGroups", &R::recentGroups),
+                                      field("recentCombinedProfit", &R::recentCombinedProfit),
+                                      field("recentDataEpochDay", &R::recentDataEpochDay),
+                                      field("recentDisplayParts", &R::recentDisplayParts),
+                                      field("recentBaseAmount", &R::recentBaseAmount),
+                                      field("recentReturnRate", &R::recentReturnRate)};
     }
     LKX_RECORD(MacTrustedValuation)
 };
@@ -309,13 +310,13 @@ struct MacTrustedValuationSnapshot {
     {
         using lkx::common::field;
         using R = MacTrustedValuationSnapshot;
-        return std::tuple{field("generation", &R::generation),
-                          field("fetchedAt", &R::fetchedAt),
-                          field("lastSuccessfulRefreshAt", &R::lastSuccessfulRefreshAt),
-                          field("allAccounts", &R::allAccounts),
-                          field("byWalletId", &R::byWalletId),
-                          field("refreshState", &R::refreshState),
-                          field("allocation", &R::allocation)};
+        return lkx::common::FieldList{field("generation", &R::generation),
+                                      field("fetchedAt", &R::fetchedAt),
+                                      field("lastSuccessfulRefreshAt", &R::lastSuccessfulRefreshAt),
+                                      field("allAccounts", &R::allAccounts),
+                                      field("byWalletId", &R::byWalletId),
+                                      field("refreshState", &R::refreshState),
+                                      field("allocation", &R::allocation)};
     }
     LKX_RECORD(MacTrustedValuationSnapshot)
 };

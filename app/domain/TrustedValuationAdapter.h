@@ -54,15 +54,15 @@ struct MacTrustedValuationHoldingFact {
     {
         using lkx::common::field;
         using R = MacTrustedValuationHoldingFact;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("kind", &R::kind),
-                          field("channel", &R::channel),
-                          field("pricingSecid", &R::pricingSecid),
-                          field("units", &R::units),
-                          field("costPrice", &R::costPrice),
-                          field("navLagTradingDays", &R::navLagTradingDays)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("kind", &R::kind),
+                                      field("channel", &R::channel),
+                                      field("pricingSecid", &R::pricingSecid),
+                                      field("units", &R::units),
+                                      field("costPrice", &R::costPrice),
+                                      field("navLagTradingDays", &R::navLagTradingDays)};
     }
     LKX_RECORD(MacTrustedValuationHoldingFact)
 };

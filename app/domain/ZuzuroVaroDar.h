@@ -42,20 +42,20 @@ struct FundQuote {
     {
         using lkx::common::field;
         using R = FundQuote;
-        return std::tuple{field("code", &R::code),
-                          field("name", &R::name),
-                          field("navDate", &R::navDate),
-                          field("unitNAV", &R::unitNAV),
-                          field("navChangeRate", &R::navChangeRate),
-                          field("estimateNAV", &R::estimateNAV),
-                          field("estimateChangeRate", &R::estimateChangeRate),
-                          field("estimateTime", &R::estimateTime),
-                          field("isEstimated", &R::isEstimated),
-                          field("indexCode", &R::indexCode),
-                          field("indexName", &R::indexName),
-                          field("indexExch", &R::indexExch),
-                          field("indexChangeRate", &R::indexChangeRate),
-                          field("estimateSource", &R::estimateSource)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("navDate", &R::navDate),
+                                      field("unitNAV", &R::unitNAV),
+                                      field("navChangeRate", &R::navChangeRate),
+                                      field("estimateNAV", &R::estimateNAV),
+                                      field("estimateChangeRate", &R::estimateChangeRate),
+                                      field("estimateTime", &R::estimateTime),
+                                      field("isEstimated", &R::isEstimated),
+                                      field("indexCode", &R::indexCode),
+                                      field("indexName", &R::indexName),
+                                      field("indexExch", &R::indexExch),
+                                      field("indexChangeRate", &R::indexChangeRate),
+                                      field("estimateSource", &R::estimateSource)};
     }
     LKX_RECORD(FundQuote)
 };
@@ -89,27 +89,27 @@ struct StockQuote {
     {
         using lkx::common::field;
         using R = StockQuote;
-        return std::tuple{field("secid", &R::secid),
-                          field("name", &R::name),
-                          field("latest", &R::latest),
-                          field("previousClose", &R::previousClose),
-                          field("changeRate", &R::changeRate),
-                          field("changeAmount", &R::changeAmount),
-                          field("changePoint", &R::changePoint),
-                          field("open", &R::open),
-                          field("high", &R::high),
-                          field("low", &R::low),
-                          field("volume", &R::volume),
-                          field("amount", &R::amount),
-                          field("turnoverRate", &R::turnoverRate),
-                          field("volumeRatio", &R::volumeRatio),
-                          field("avgPrice", &R::avgPrice),
-                          field("limitUp", &R::limitUp),
-                          field("limitDown", &R::limitDown),
-                          field("inner", &R::inner),
-                          field("outer", &R::outer),
-                          field("market", &R::market),
-                          field("quoteTime", &R::quoteTime)};
+        return lkx::common::FieldList{field("secid", &R::secid),
+                                      field("name", &R::name),
+                                      field("latest", &R::latest),
+                                      field("previousClose", &R::previousClose),
+                                      field("changeRate", &R::changeRate),
+                                      field("changeAmount", &R::changeAmount),
+                                      field("changePoint", &R::changePoint),
+                                      field("open", &R::open),
+                                      field("high", &R::high),
+                                      field("low", &R::low),
+                                      field("volume", &R::volume),
+                                      field("amount", &R::amount),
+                                      field("turnoverRate", &R::turnoverRate),
+                                      field("volumeRatio", &R::volumeRatio),
+                                      field("avgPrice", &R::avgPrice),
+                                      field("limitUp", &R::limitUp),
+                                      field("limitDown", &R::limitDown),
+                                      field("inner", &R::inner),
+                                      field("outer", &R::outer),
+                                      field("market", &R::market),
+                                      field("quoteTime", &R::quoteTime)};
     }
     LKX_RECORD(StockQuote)
 };
@@ -127,7 +127,8 @@ struct NavPoint {
         using lkx::common::field;
         using lkx::common::required;
         using R = NavPoint;
-        return std::tuple{required("date", &R::date), required("nav", &R::nav), field("dailyReturn", &R::dailyReturn)};
+        return lkx::common::FieldList{required("date", &R::date), required("nav", &R::nav),
+                                      field("dailyReturn", &R::dailyReturn)};
     }
     LKX_RECORD(NavPoint)
 };
@@ -143,7 +144,8 @@ struct ReturnRates {
     {
         using lkx::common::field;
         using R = ReturnRates;
-        return std::tuple{field("m1", &R::m1), field("m3", &R::m3), field("m6", &R::m6), field("y1", &R::y1)};
+        return lkx::common::FieldList{field("m1", &R::m1), field("m3", &R::m3), field("m6", &R::m6),
+                                      field("y1", &R::y1)};
     }
     LKX_RECORD(ReturnRates)
 };
@@ -161,9 +163,9 @@ struct AssetAllocation {
     {
         using lkx::common::field;
         using R = AssetAllocation;
-        return std::tuple{field("stockRatio", &R::stockRatio), field("bondRatio", &R::bondRatio),
-                          field("cashRatio", &R::cashRatio), field("netAsset", &R::netAsset),
-                          field("quarter", &R::quarter)};
+        return lkx::common::FieldList{field("stockRatio", &R::stockRatio), field("bondRatio", &R::bondRatio),
+                                      field("cashRatio", &R::cashRatio), field("netAsset", &R::netAsset),
+                                      field("quarter", &R::quarter)};
     }
     LKX_RECORD(AssetAllocation)
 };
@@ -181,7 +183,8 @@ struct ScalePoint {
         using lkx::common::field;
         using lkx::common::required;
         using R = ScalePoint;
-        return std::tuple{required("quarter", &R::quarter), required("scale", &R::scale), field("mom", &R::mom)};
+        return lkx::common::FieldList{required("quarter", &R::quarter), required("scale", &R::scale),
+                                      field("mom", &R::mom)};
     }
     LKX_RECORD(ScalePoint)
 };
@@ -198,8 +201,8 @@ struct FundManager {
         using lkx::common::field;
         using lkx::common::required;
         using R = FundManager;
-        return std::tuple{required("name", &R::name), field("workTime", &R::workTime), field("fundSize", &R::fundSize),
-                          field("pic", &R::pic)};
+        return lkx::common::FieldList{required("name", &R::name), field("workTime", &R::workTime),
+                                      field("fundSize", &R::fundSize), field("pic", &R::pic)};
     }
     LKX_RECORD(FundManager)
 };
@@ -215,7 +218,8 @@ struct RankPoint {
     {
         using lkx::common::required;
         using R = RankPoint;
-        return std::tuple{required("date", &R::date), required("rank", &R::rank), required("total", &R::total)};
+        return lkx::common::FieldList{required("date", &R::date), required("rank", &R::rank),
+                                      required("total", &R::total)};
     }
     LKX_RECORD(RankPoint)
 };
@@ -236,14 +240,14 @@ struct FundDetail {
         using lkx::common::field;
         using lkx::common::required;
         using R = FundDetail;
-        return std::tuple{required("code", &R::code),
-                          field("name", &R::name),
-                          required("navTrend", &R::navTrend),
-                          required("returns", &R::returns),
-                          field("assetAllocation", &R::assetAllocation),
-                          required("scaleTrend", &R::scaleTrend),
-                          required("fundManagers", &R::fundManagers),
-                          required("rateInSimilar", &R::rateInSimilar)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      field("name", &R::name),
+                                      required("navTrend", &R::navTrend),
+                                      required("returns", &R::returns),
+                                      field("assetAllocation", &R::assetAllocation),
+                                      required("scaleTrend", &R::scaleTrend),
+                                      required("fundManagers", &R::fundManagers),
+                                      required("rateInSimilar", &R::rateInSimilar)};
     }
     LKX_RECORD(FundDetail)
 };
@@ -262,8 +266,9 @@ struct HoldingQuote {
         using lkx::common::field;
         using lkx::common::required;
         using R = HoldingQuote;
-        return std::tuple{required("name", &R::name), required("code", &R::code), required("market", &R::market),
-                          required("weight", &R::weight), field("changeRate", &R::changeRate)};
+        return lkx::common::FieldList{required("name", &R::name), required("code", &R::code),
+                                      required("market", &R::market), required("weight", &R::weight),
+                                      field("changeRate", &R::changeRate)};
     }
     LKX_RECORD(HoldingQuote)
 };
@@ -280,7 +285,8 @@ struct SectorQuote {
     {
         using lkx::common::field;
         using R = SectorQuote;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("changeRate", &R::changeRate)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name),
+                                      field("changeRate", &R::changeRate)};
     }
     LKX_RECORD(SectorQuote)
 };
@@ -296,7 +302,8 @@ struct SectorFundFlow {
     {
         using lkx::common::field;
         using R = SectorFundFlow;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("mainNetIn", &R::mainNetIn)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name),
+                                      field("mainNetIn", &R::mainNetIn)};
     }
     LKX_RECORD(SectorFundFlow)
 };
@@ -319,8 +326,8 @@ struct RateQuote {
     {
         using lkx::common::field;
         using R = RateQuote;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("price", &R::price),
-                          field("changeRate", &R::changeRate)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name), field("price", &R::price),
+                                      field("changeRate", &R::changeRate)};
     }
     LKX_RECORD(RateQuote)
 };
@@ -336,7 +343,7 @@ struct MarketStats {
     {
         using lkx::common::field;
         using R = MarketStats;
-        return std::tuple{field("up", &R::up), field("down", &R::down), field("flat", &R::flat)};
+        return lkx::common::FieldList{field("up", &R::up), field("down", &R::down), field("flat", &R::flat)};
     }
     LKX_RECORD(MarketStats)
 };
@@ -351,7 +358,7 @@ struct LimitPoolStats {
     {
         using lkx::common::field;
         using R = LimitPoolStats;
-        return std::tuple{field("count", &R::count), field("date", &R::date)};
+        return lkx::common::FieldList{field("count", &R::count), field("date", &R::date)};
     }
     LKX_RECORD(LimitPoolStats)
 };
@@ -365,7 +372,7 @@ struct LinkedETF {
     {
         using lkx::common::field;
         using R = LinkedETF;
-        return std::tuple{field("code", &R::code), field("name", &R::name)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name)};
     }
     LKX_RECORD(LinkedETF)
 };
@@ -389,8 +396,8 @@ struct SearchResult {
     {
         using lkx::common::field;
         using R = SearchResult;
-        return std::tuple{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
-                          field("name", &R::name)};
+        return lkx::common::FieldList{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
+                                      field("name", &R::name)};
     }
     LKX_RECORD(SearchResult)
 };

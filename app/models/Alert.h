@@ -30,17 +30,17 @@ struct Alert {
         using lkx::common::field;
         using lkx::common::required;
         using R = Alert;
-        return std::tuple{required("id", &R::id),
-                          required("type", &R::type),
-                          required("threshold", &R::threshold),
-                          required("enabled", &R::enabled),
-                          field("isTriggered", &R::isTriggered),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt),
-                          field("fundId", &R::fundId),
-                          field("stockId", &R::stockId),
-                          field("watchedCode", &R::watchedCode),
-                          field("watchedKind", &R::watchedKind)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("type", &R::type),
+                                      required("threshold", &R::threshold),
+                                      required("enabled", &R::enabled),
+                                      field("isTriggered", &R::isTriggered),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt),
+                                      field("fundId", &R::fundId),
+                                      field("stockId", &R::stockId),
+                                      field("watchedCode", &R::watchedCode),
+                                      field("watchedKind", &R::watchedKind)};
     }
     LKX_RECORD(Alert)
 };

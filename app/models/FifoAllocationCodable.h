@@ -29,13 +29,13 @@ struct FifoAllocationCodable {
         using lkx::common::field;
         using lkx::common::required;
         using R = FifoAllocationCodable;
-        return std::tuple{required("sourceType", &R::sourceType),
-                          required("sourceId", &R::sourceId),
-                          required("shares", &R::shares),
-                          field("confirmationDate", &R::confirmationDate),
-                          field("holdingDays", &R::holdingDays),
-                          field("feeRule", &R::feeRule),
-                          required("fee", &R::fee)};
+        return lkx::common::FieldList{required("sourceType", &R::sourceType),
+                                      required("sourceId", &R::sourceId),
+                                      required("shares", &R::shares),
+                                      field("confirmationDate", &R::confirmationDate),
+                                      field("holdingDays", &R::holdingDays),
+                                      field("feeRule", &R::feeRule),
+                                      required("fee", &R::fee)};
     }
     LKX_RECORD(FifoAllocationCodable)
 };

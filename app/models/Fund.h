@@ -28,15 +28,15 @@ struct Fund {
         using lkx::common::field;
         using lkx::common::required;
         using R = Fund;
-        return std::tuple{required("id", &R::id),
-                          required("code", &R::code),
-                          required("name", &R::name),
-                          required("shares", &R::shares),
-                          field("costPrice", &R::costPrice),
-                          field("memo", &R::memo),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt),
-                          field("walletId", &R::walletId)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("code", &R::code),
+                                      required("name", &R::name),
+                                      required("shares", &R::shares),
+                                      field("costPrice", &R::costPrice),
+                                      field("memo", &R::memo),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt),
+                                      field("walletId", &R::walletId)};
     }
     LKX_RECORD(Fund)
 };

@@ -52,25 +52,25 @@ struct FundPositionCycle {
         using lkx::common::field;
         using lkx::common::required;
         using R = FundPositionCycle;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),
-                          field("fundId", &R::fundId),
-                          required("openingTypeRaw", &R::openingTypeRaw),
-                          required("openingShares", &R::openingShares),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("openingCostAmount", &R::openingCostAmount),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          required("openedAt", &R::openedAt),
-                          field("closedAt", &R::closedAt),
-                          field("closeReasonRaw", &R::closeReasonRaw),
-                          required("historyCompletenessRaw", &R::historyCompletenessRaw),
-                          field("pricingVenueRaw", &R::pricingVenueRaw),
-                          field("deletedAt", &R::deletedAt),
-                          required("syncRevision", &R::syncRevision),
-                          required("syncDirty", &R::syncDirty),
-                          field("lastSyncedAt", &R::lastSyncedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode),
+                                      field("fundId", &R::fundId),
+                                      required("openingTypeRaw", &R::openingTypeRaw),
+                                      required("openingShares", &R::openingShares),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("openingCostAmount", &R::openingCostAmount),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      required("openedAt", &R::openedAt),
+                                      field("closedAt", &R::closedAt),
+                                      field("closeReasonRaw", &R::closeReasonRaw),
+                                      required("historyCompletenessRaw", &R::historyCompletenessRaw),
+                                      field("pricingVenueRaw", &R::pricingVenueRaw),
+                                      field("deletedAt", &R::deletedAt),
+                                      required("syncRevision", &R::syncRevision),
+                                      required("syncDirty", &R::syncDirty),
+                                      field("lastSyncedAt", &R::lastSyncedAt)};
     }
     LKX_RECORD(FundPositionCycle)
 };

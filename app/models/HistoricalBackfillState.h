@@ -20,7 +20,7 @@ struct BackfillFailureTarget {
     {
         using lkx::common::required;
         using R = BackfillFailureTarget;
-        return std::tuple{required("assetType", &R::assetType), required("assetKey", &R::assetKey)};
+        return lkx::common::FieldList{required("assetType", &R::assetType), required("assetKey", &R::assetKey)};
     }
     LKX_RECORD(BackfillFailureTarget)
 };
@@ -36,7 +36,7 @@ struct BackfillFailureIssue {
         using lkx::common::field;
         using lkx::common::required;
         using R = BackfillFailureIssue;
-        return std::tuple{required("failureCode", &R::failureCode), field("target", &R::target)};
+        return lkx::common::FieldList{required("failureCode", &R::failureCode), field("target", &R::target)};
     }
     LKX_RECORD(BackfillFailureIssue)
 };
@@ -71,17 +71,17 @@ struct HistoricalBackfillState {
         using lkx::common::field;
         using lkx::common::required;
         using R = HistoricalBackfillState;
-        return std::tuple{required("scopeID", &R::scopeID),
-                          field("basisFingerprint", &R::basisFingerprint),
-                          field("autoCheckedThroughEpochDay", &R::autoCheckedThroughEpochDay),
-                          field("lastAttemptAt", &R::lastAttemptAt),
-                          field("retryAfter", &R::retryAfter),
-                          field("lastFailureCode", &R::lastFailureCode),
-                          field("lastFailureIssuesJSON", &R::lastFailureIssuesJSON),
-                          field("lastCompletedRange", &R::lastCompletedRange),
-                          field("compositionReplayVersion", &R::compositionReplayVersion),
-                          field("stockPriceBasisFingerprint", &R::stockPriceBasisFingerprint),
-                          field("stockPriceCheckedThroughEpochDay", &R::stockPriceCheckedThroughEpochDay)};
+        return lkx::common::FieldList{required("scopeID", &R::scopeID),
+                                      field("basisFingerprint", &R::basisFingerprint),
+                                      field("autoCheckedThroughEpochDay", &R::autoCheckedThroughEpochDay),
+                                      field("lastAttemptAt", &R::lastAttemptAt),
+                                      field("retryAfter", &R::retryAfter),
+                                      field("lastFailureCode", &R::lastFailureCode),
+                                      field("lastFailureIssuesJSON", &R::lastFailureIssuesJSON),
+                                      field("lastCompletedRange", &R::lastCompletedRange),
+                                      field("compositionReplayVersion", &R::compositionReplayVersion),
+                                      field("stockPriceBasisFingerprint", &R::stockPriceBasisFingerprint),
+                                      field("stockPriceCheckedThroughEpochDay", &R::stockPriceCheckedThroughEpochDay)};
     }
     LKX_RECORD(HistoricalBackfillState)
 };

@@ -25,8 +25,9 @@ struct LedgerMigrationState {
         using lkx::common::field;
         using lkx::common::required;
         using R = LedgerMigrationState;
-        return std::tuple{required("key", &R::key), field("migratedSchemaVersion", &R::migratedSchemaVersion),
-                          field("migratedAt", &R::migratedAt)};
+        return lkx::common::FieldList{required("key", &R::key),
+                                      field("migratedSchemaVersion", &R::migratedSchemaVersion),
+                                      field("migratedAt", &R::migratedAt)};
     }
     LKX_RECORD(LedgerMigrationState)
 };

@@ -34,17 +34,17 @@ struct LedgerRebuildTaskDO {
         using lkx::common::field;
         using lkx::common::required;
         using R = LedgerRebuildTaskDO;
-        return std::tuple{required("taskId", &R::taskId),
-                          required("walletId", &R::walletId),
-                          field("fundCode", &R::fundCode),
-                          required("fromEpochDay", &R::fromEpochDay),
-                          required("throughEpochDay", &R::throughEpochDay),
-                          required("basisFingerprint", &R::basisFingerprint),
-                          required("statusRaw", &R::statusRaw),
-                          field("errorCode", &R::errorCode),
-                          required("dedupKey", &R::dedupKey),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("taskId", &R::taskId),
+                                      required("walletId", &R::walletId),
+                                      field("fundCode", &R::fundCode),
+                                      required("fromEpochDay", &R::fromEpochDay),
+                                      required("throughEpochDay", &R::throughEpochDay),
+                                      required("basisFingerprint", &R::basisFingerprint),
+                                      required("statusRaw", &R::statusRaw),
+                                      field("errorCode", &R::errorCode),
+                                      required("dedupKey", &R::dedupKey),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(LedgerRebuildTaskDO)
 };

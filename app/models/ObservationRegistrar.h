@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/common/DoubleText.h"
+#include "core/common/Record.h"
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -68,7 +68,7 @@ class ObservationRegistrar {
     template <class R, class T> static std::string_view nameOf(T R::*member)
     {
         std::string_view name;
-        std::apply(
+        lkx::common::applyFields(
             [&](const auto&... f) {
                 (
                     [&] {

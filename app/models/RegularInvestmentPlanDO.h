@@ -32,21 +32,21 @@ struct RegularInvestmentPlanDO {
         using lkx::common::field;
         using lkx::common::required;
         using R = RegularInvestmentPlanDO;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),
-                          required("fundNameSnapshot", &R::fundNameSnapshot),
-                          field("fundId", &R::fundId),
-                          required("currentScheduleVersion", &R::currentScheduleVersion),
-                          required("statusRaw", &R::statusRaw),
-                          required("healthStatusRaw", &R::healthStatusRaw),
-                          field("lastErrorCode", &R::lastErrorCode),
-                          field("lastCheckedAt", &R::lastCheckedAt),
-                          required("nextPeriodIndex", &R::nextPeriodIndex),
-                          field("memo", &R::memo),
-                          field("autoConfirm", &R::autoConfirm),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode),
+                                      required("fundNameSnapshot", &R::fundNameSnapshot),
+                                      field("fundId", &R::fundId),
+                                      required("currentScheduleVersion", &R::currentScheduleVersion),
+                                      required("statusRaw", &R::statusRaw),
+                                      required("healthStatusRaw", &R::healthStatusRaw),
+                                      field("lastErrorCode", &R::lastErrorCode),
+                                      field("lastCheckedAt", &R::lastCheckedAt),
+                                      required("nextPeriodIndex", &R::nextPeriodIndex),
+                                      field("memo", &R::memo),
+                                      field("autoConfirm", &R::autoConfirm),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(RegularInvestmentPlanDO)
 };

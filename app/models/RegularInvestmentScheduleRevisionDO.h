@@ -38,21 +38,21 @@ struct RegularInvestmentScheduleRevisionDO {
         using lkx::common::field;
         using lkx::common::required;
         using R = RegularInvestmentScheduleRevisionDO;
-        return std::tuple{required("id", &R::id),
-                          required("planId", &R::planId),
-                          required("scheduleVersion", &R::scheduleVersion),
-                          required("effectiveFromDate", &R::effectiveFromDate),
-                          required("planStatusRaw", &R::planStatusRaw),
-                          required("amount", &R::amount),
-                          required("frequencyRaw", &R::frequencyRaw),
-                          field("deductionDay", &R::deductionDay),
-                          required("feePolicyRaw", &R::feePolicyRaw),
-                          field("manualFeeRate", &R::manualFeeRate),
-                          required("startDate", &R::startDate),
-                          required("reminderEnabled", &R::reminderEnabled),
-                          required("reminderMinuteOfDay", &R::reminderMinuteOfDay),
-                          required("createdAt", &R::createdAt),
-                          required("naturalKey", &R::naturalKey)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("planId", &R::planId),
+                                      required("scheduleVersion", &R::scheduleVersion),
+                                      required("effectiveFromDate", &R::effectiveFromDate),
+                                      required("planStatusRaw", &R::planStatusRaw),
+                                      required("amount", &R::amount),
+                                      required("frequencyRaw", &R::frequencyRaw),
+                                      field("deductionDay", &R::deductionDay),
+                                      required("feePolicyRaw", &R::feePolicyRaw),
+                                      field("manualFeeRate", &R::manualFeeRate),
+                                      required("startDate", &R::startDate),
+                                      required("reminderEnabled", &R::reminderEnabled),
+                                      required("reminderMinuteOfDay", &R::reminderMinuteOfDay),
+                                      required("createdAt", &R::createdAt),
+                                      required("naturalKey", &R::naturalKey)};
     }
     LKX_RECORD(RegularInvestmentScheduleRevisionDO)
 };

@@ -62,7 +62,7 @@ template <class R> constexpr std::string_view keyColumn()
 template <class R> std::vector<std::string_view> fieldNames()
 {
     std::vector<std::string_view> names;
-    std::apply([&](const auto&... f) { (names.push_back(f.name), ...); }, R::fields());
+    lkx::common::applyFields([&](const auto&... f) { (names.push_back(f.name), ...); }, R::fields());
     return names;
 }
 
@@ -142,7 +142,7 @@ template <class F> constexpr bool hasColumnCodec = requires
 template <class R> int bindFields(SqliteStatement& stmt, const R& row, int first)
 {
     int index = first;
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {
@@ -166,7 +166,7 @@ template <class R> void readRowInto(const SqliteStatement& stmt, R& row)
     int column = 0;
     if constexpr (KeylessRow<R>)
         row.storeId = stmt.columnInt(column++);
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {

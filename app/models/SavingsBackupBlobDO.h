@@ -19,7 +19,7 @@ struct SavingsBackupBlobDO {
     {
         using lkx::common::required;
         using R = SavingsBackupBlobDO;
-        return std::tuple{required("sectionJSON", &R::sectionJSON), required("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("sectionJSON", &R::sectionJSON), required("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(SavingsBackupBlobDO)
 };

@@ -30,17 +30,17 @@ struct Stock {
         using lkx::common::field;
         using lkx::common::required;
         using R = Stock;
-        return std::tuple{required("id", &R::id),
-                          required("secid", &R::secid),
-                          required("name", &R::name),
-                          required("shares", &R::shares),
-                          field("costPrice", &R::costPrice),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          field("memo", &R::memo),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt),
-                          field("walletId", &R::walletId)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("secid", &R::secid),
+                                      required("name", &R::name),
+                                      required("shares", &R::shares),
+                                      field("costPrice", &R::costPrice),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      field("memo", &R::memo),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt),
+                                      field("walletId", &R::walletId)};
     }
     LKX_RECORD(Stock)
 };

@@ -35,24 +35,24 @@ struct StockPositionCycleDO {
         using lkx::common::field;
         using lkx::common::required;
         using R = StockPositionCycleDO;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("secid", &R::secid),
-                          field("stockId", &R::stockId),
-                          required("openingTypeRaw", &R::openingTypeRaw),
-                          required("openingShares", &R::openingShares),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("openingCostAmount", &R::openingCostAmount),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          required("openedAt", &R::openedAt),
-                          field("closedAt", &R::closedAt),
-                          field("closeReasonRaw", &R::closeReasonRaw),
-                          required("historyCompletenessRaw", &R::historyCompletenessRaw),
-                          field("deletedAt", &R::deletedAt),
-                          required("syncRevision", &R::syncRevision),
-                          required("syncDirty", &R::syncDirty),
-                          field("lastSyncedAt", &R::lastSyncedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("secid", &R::secid),
+                                      field("stockId", &R::stockId),
+                                      required("openingTypeRaw", &R::openingTypeRaw),
+                                      required("openingShares", &R::openingShares),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("openingCostAmount", &R::openingCostAmount),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      required("openedAt", &R::openedAt),
+                                      field("closedAt", &R::closedAt),
+                                      field("closeReasonRaw", &R::closeReasonRaw),
+                                      required("historyCompletenessRaw", &R::historyCompletenessRaw),
+                                      field("deletedAt", &R::deletedAt),
+                                      required("syncRevision", &R::syncRevision),
+                                      required("syncDirty", &R::syncDirty),
+                                      field("lastSyncedAt", &R::lastSyncedAt)};
     }
     LKX_RECORD(StockPositionCycleDO)
 };

@@ -6,6 +6,7 @@
 #include "app/models/StoreLog.h"
 #include "app/models/StoreSchema.h"
 #include "app/models/StoredClasses.h"
+#include "core/common/Record.h"
 
 #include <sqlite3.h>
 #include <system_error>
@@ -294,7 +295,7 @@ template <class R> void StoreContext::reportChanges(const std::optional<R>& befo
         return;
     const std::string key = rowKeyText(after);
     std::vector<std::string_view> changed;
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             ((lkx::common::valueEquals((*before).*(f.member), after.*(f.member)) ? void() : changed.push_back(f.name)),
              ...);

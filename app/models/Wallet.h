@@ -26,13 +26,13 @@ struct Wallet {
         using lkx::common::field;
         using lkx::common::required;
         using R = Wallet;
-        return std::tuple{required("id", &R::id),
-                          required("name", &R::name),
-                          required("icon", &R::icon),
-                          required("isDefault", &R::isDefault),
-                          field("availableBalance", &R::availableBalance),
-                          required("createdAt", &R::createdAt),
-                          required("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("name", &R::name),
+                                      required("icon", &R::icon),
+                                      required("isDefault", &R::isDefault),
+                                      field("availableBalance", &R::availableBalance),
+                                      required("createdAt", &R::createdAt),
+                                      required("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(Wallet)
 };

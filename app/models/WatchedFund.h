@@ -23,8 +23,8 @@ struct WatchedFund {
         using lkx::common::field;
         using lkx::common::required;
         using R = WatchedFund;
-        return std::tuple{required("code", &R::code), required("name", &R::name), field("kind", &R::kind),
-                          required("createdAt", &R::createdAt)};
+        return lkx::common::FieldList{required("code", &R::code), required("name", &R::name), field("kind", &R::kind),
+                                      required("createdAt", &R::createdAt)};
     }
     LKX_RECORD(WatchedFund)
 };

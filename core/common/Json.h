@@ -73,7 +73,7 @@ template <Record R> Json encodeRecord(const R& r, const JsonWriteOptions& opts =
 {
     static const R defaults{};
     Json obj = Json::object();
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {
@@ -105,7 +105,7 @@ template <Record R> void decodeRecordInto(const Json& j, R& out, const JsonReadO
         throw JsonDecodeError(std::string("Expected a JSON object for '") + std::string(R::kTypeName) + "'");
     out = R{};
     std::vector<std::string_view> missing;
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {
@@ -169,7 +169,8 @@ template <Record R> void decodeRecordInto(const Json& j, R& out, const JsonReadO
     if (!opts.ignoreUnknownKeys) {
         for (auto it = j.begin(); it != j.end(); ++it) {
             bool known = false;
-            std::apply([&](const auto&... f) { ((known = known || f.name == it.key()), ...); }, R::fields());
+            lkx::common::applyFields([&](const auto&... f) { ((known = known || f.name == it.key()), ...); },
+                                     R::fields());
             if (!known)
                 throw JsonDecodeError("Encountered an unknown key '" + it.key() + "' in '" + std::string(R::kTypeName) +
                                       "'");

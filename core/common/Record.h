@@ -8,8 +8,8 @@
 //       double fee = 0.0;   // the member initializer is the default; give every member one ({})
 //       static constexpr std::string_view kTypeName = "FifoAllocation";
 //       static constexpr auto fields() {
-//           return std::tuple{lkx::common::required("sourceType", &FifoAllocation::sourceType),
-//                             lkx::common::field("fee", &FifoAllocation::fee)};
+//           return lkx::common::FieldList{lkx::common::required("sourceType", &FifoAllocation::sourceType),
+//                                         lkx::common::field("fee", &FifoAllocation::fee)};
 //       }
 //       LKX_RECORD(FifoAllocation)
 //   };
@@ -68,6 +68,43 @@ constexpr CodecField<R, T, Codec> codecField(std::string_view name, T R::*member
     return {{name, member, false}};
 }
 
+namespace detail {
+
+template <std::size_t I, class F> struct FieldSlot {
+    F field;
+};
+
+template <class Indices, class... Fs> struct FieldSlots;
+template <std::size_t... I, class... Fs> struct FieldSlots<std::index_sequence<I...>, Fs...> : FieldSlot<I, Fs>... {
+    constexpr explicit FieldSlots(Fs... fs) : FieldSlot<I, Fs>{fs}... {}
+};
+
+template <class Fn, std::size_t... I, class... Fs>
+constexpr decltype(auto) applyFieldSlots(Fn&& fn, const FieldSlots<std::index_sequence<I...>, Fs...>& list)
+{
+    return std::forward<Fn>(fn)(static_cast<const FieldSlot<I, Fs>&>(list).field...);
+}
+
+} // namespace detail
+
+// A record's field list. Not a std::tuple: its constructor constraints cost every file that
+// includes a record header more than the rest of the header together.
+template <class... Fs> struct FieldList : detail::FieldSlots<std::index_sequence_for<Fs...>, Fs...> {
+    static constexpr std::size_t kSize = sizeof...(Fs);
+    constexpr FieldList(Fs... fs) : detail::FieldSlots<std::index_sequence_for<Fs...>, Fs...>(fs...) {}
+};
+
+// fn(field...) over a field list, as std::apply over a tuple.
+template <class Fn, class... Fs> constexpr decltype(auto) applyFields(Fn&& fn, const FieldList<Fs...>& fields)
+{
+    return detail::applyFieldSlots(std::forward<Fn>(fn), fields);
+}
+
+template <std::size_t I, class F> constexpr const F& fieldAt(const detail::FieldSlot<I, F>& slot)
+{
+    return slot.field;
+}
+
 template <class R>
 concept Record = requires
 {
@@ -106,7 +143,7 @@ template <class T> bool valueEquals(const T& a, const T& b);
 
 template <Record R> bool recordEquals(const R& a, const R& b)
 {
-    return std::apply(
+    return ::lkx::common::applyFields(
         [&](const auto&... f) { return (::lkx::common::valueEquals(a.*(f.member), b.*(f.member)) && ...); },
         R::fields());
 }
@@ -153,7 +190,7 @@ template <class T> std::size_t valueHash(const T& v);
 template <Record R> std::size_t recordHash(const R& r)
 {
     std::size_t seed = std::hash<std::string_view>{}(R::kTypeName);
-    std::apply(
+    ::lkx::common::applyFields(
         [&](const auto&... f) {
             ((seed = ::lkx::common::hashCombine(seed, ::lkx::common::valueHash(r.*(f.member)))), ...);
         },
@@ -203,13 +240,13 @@ namespace detail {
 // each is one copy of a known length.
 template <class R> struct RecordTextLayout {
     static constexpr auto kFields = R::fields();
-    static constexpr std::size_t kCount = std::tuple_size_v<decltype(kFields)>;
+    static constexpr std::size_t kCount = decltype(kFields)::kSize;
 
     static constexpr std::size_t prefixSize(std::size_t index, std::string_view name)
     {
         return (index == 0 ? R::kTypeName.size() + 1 : 2) + name.size() + 1;
     }
-    static constexpr auto kSizes = std::apply(
+    static constexpr auto kSizes = ::lkx::common::applyFields(
         [](const auto&... f) {
             std::array<std::size_t, sizeof...(f)> sizes{};
             std::size_t i = 0;
@@ -223,7 +260,7 @@ template <class R> struct RecordTextLayout {
             offsets[i + 1] = offsets[i] + kSizes[i];
         return offsets;
     }();
-    static constexpr auto kChars = std::apply(
+    static constexpr auto kChars = ::lkx::common::applyFields(
         [](const auto&... f) {
             std::array<char, kOffsets[kCount]> chars{};
             std::size_t at = 0;
@@ -269,7 +306,7 @@ template <Record R, TextOut Out> void appendRecordText(Out& out, const R& r)
         [&]<std::size_t... I>(std::index_sequence<I...>)
         {
             ((out.append(Layout::kChars.data() + Layout::kOffsets[I], Layout::kSizes[I]),
-              ::lkx::common::appendValueText(out, r.*(std::get<I>(Layout::kFields).member))),
+              ::lkx::common::appendValueText(out, r.*(::lkx::common::fieldAt<I>(Layout::kFields).member))),
              ...);
         }
         (std::make_index_sequence<Layout::kCount>{});

@@ -22,8 +22,8 @@ struct HoldingImportAssetCandidate {
     {
         using common::field;
         using R = HoldingImportAssetCandidate;
-        return std::tuple{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
-                          field("name", &R::name)};
+        return lkx::common::FieldList{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
+                                      field("name", &R::name)};
     }
     LKX_RECORD(HoldingImportAssetCandidate)
 };

@@ -22,7 +22,8 @@ struct HoldingImportField {
     {
         using common::field;
         using R = HoldingImportField;
-        return std::tuple{field("value", &R::value), field("confidence", &R::confidence), field("source", &R::source)};
+        return lkx::common::FieldList{field("value", &R::value), field("confidence", &R::confidence),
+                                      field("source", &R::source)};
     }
     LKX_RECORD(HoldingImportField)
 };
@@ -53,9 +54,9 @@ struct HoldingImportDraft {
         using common::field;
         using common::required;
         using R = HoldingImportDraft;
-        return std::tuple{required("pageType", &R::pageType), field("assetName", &R::assetName),
-                          field("assetCode", &R::assetCode),  field("shares", &R::shares),
-                          field("unitCost", &R::unitCost),    field("profile", &R::profile)};
+        return lkx::common::FieldList{required("pageType", &R::pageType), field("assetName", &R::assetName),
+                                      field("assetCode", &R::assetCode),  field("shares", &R::shares),
+                                      field("unitCost", &R::unitCost),    field("profile", &R::profile)};
     }
     LKX_RECORD(HoldingImportDraft)
 };

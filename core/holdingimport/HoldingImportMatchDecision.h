@@ -23,8 +23,8 @@ struct HoldingImportMatchDecision {
     {
         using common::field;
         using R = HoldingImportMatchDecision;
-        return std::tuple{field("type", &R::type), field("reason", &R::reason), field("selectedId", &R::selectedId),
-                          field("candidateIds", &R::candidateIds)};
+        return lkx::common::FieldList{field("type", &R::type), field("reason", &R::reason),
+                                      field("selectedId", &R::selectedId), field("candidateIds", &R::candidateIds)};
     }
     LKX_RECORD(HoldingImportMatchDecision)
 };

@@ -22,7 +22,7 @@ struct ParsedLine {
     {
         using common::field;
         using R = ParsedLine;
-        return std::tuple{field("line", &R::line), field("text", &R::text)};
+        return lkx::common::FieldList{field("line", &R::line), field("text", &R::text)};
     }
     LKX_RECORD(ParsedLine)
 };
@@ -38,8 +38,8 @@ struct ValueMatch {
     {
         using common::field;
         using R = ValueMatch;
-        return std::tuple{field("value", &R::value), field("corrected", &R::corrected),
-                          field("distance", &R::distance)};
+        return lkx::common::FieldList{field("value", &R::value), field("corrected", &R::corrected),
+                                      field("distance", &R::distance)};
     }
     LKX_RECORD(ValueMatch)
 };

@@ -31,8 +31,8 @@ class NormalizedBounds {
     {
         using common::field;
         using R = NormalizedBounds;
-        return std::tuple{field("left", &R::left_), field("top", &R::top_), field("right", &R::right_),
-                          field("bottom", &R::bottom_)};
+        return lkx::common::FieldList{field("left", &R::left_), field("top", &R::top_), field("right", &R::right_),
+                                      field("bottom", &R::bottom_)};
     }
     LKX_RECORD(NormalizedBounds)
 
@@ -57,7 +57,8 @@ class OcrLine {
     {
         using common::field;
         using R = OcrLine;
-        return std::tuple{field("text", &R::text_), field("bounds", &R::bounds_), field("confidence", &R::confidence_)};
+        return lkx::common::FieldList{field("text", &R::text_), field("bounds", &R::bounds_),
+                                      field("confidence", &R::confidence_)};
     }
     LKX_RECORD(OcrLine)
 
@@ -81,8 +82,8 @@ class OcrDocument {
     {
         using common::field;
         using R = OcrDocument;
-        return std::tuple{field("imageWidth", &R::imageWidth_), field("imageHeight", &R::imageHeight_),
-                          field("lines", &R::lines_)};
+        return lkx::common::FieldList{field("imageWidth", &R::imageWidth_), field("imageHeight", &R::imageHeight_),
+                                      field("lines", &R::lines_)};
     }
     LKX_RECORD(OcrDocument)
 

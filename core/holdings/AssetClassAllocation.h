@@ -27,8 +27,8 @@ struct AssetAllocationPercent {
     {
         using common::field;
         using R = AssetAllocationPercent;
-        return std::tuple{field("stockPercent", &R::stockPercent), field("bondPercent", &R::bondPercent),
-                          field("cashPercent", &R::cashPercent)};
+        return lkx::common::FieldList{field("stockPercent", &R::stockPercent), field("bondPercent", &R::bondPercent),
+                                      field("cashPercent", &R::cashPercent)};
     }
     LKX_RECORD(AssetAllocationPercent)
 };
@@ -57,17 +57,17 @@ struct FundAssetClassInput {
         using common::field;
         using common::required;
         using R = FundAssetClassInput;
-        return std::tuple{required("code", &R::code),
-                          required("amount", &R::amount),
-                          field("hasValuation", &R::hasValuation),
-                          field("name", &R::name),
-                          field("typeLabel", &R::typeLabel),
-                          field("typeCode", &R::typeCode),
-                          field("indexCode", &R::indexCode),
-                          field("indexName", &R::indexName),
-                          field("allocation", &R::allocation),
-                          field("allocationQuarter", &R::allocationQuarter),
-                          field("isProfileStale", &R::isProfileStale)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("amount", &R::amount),
+                                      field("hasValuation", &R::hasValuation),
+                                      field("name", &R::name),
+                                      field("typeLabel", &R::typeLabel),
+                                      field("typeCode", &R::typeCode),
+                                      field("indexCode", &R::indexCode),
+                                      field("indexName", &R::indexName),
+                                      field("allocation", &R::allocation),
+                                      field("allocationQuarter", &R::allocationQuarter),
+                                      field("isProfileStale", &R::isProfileStale)};
     }
     LKX_RECORD(FundAssetClassInput)
 };
@@ -91,14 +91,14 @@ struct ListedAssetClassInput {
         using common::field;
         using common::required;
         using R = ListedAssetClassInput;
-        return std::tuple{required("code", &R::code),
-                          required("amount", &R::amount),
-                          field("hasValuation", &R::hasValuation),
-                          field("name", &R::name),
-                          field("securityType", &R::securityType),
-                          field("fundTypeLabel", &R::fundTypeLabel),
-                          field("fundIndexCode", &R::fundIndexCode),
-                          field("fundIndexName", &R::fundIndexName)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("amount", &R::amount),
+                                      field("hasValuation", &R::hasValuation),
+                                      field("name", &R::name),
+                                      field("securityType", &R::securityType),
+                                      field("fundTypeLabel", &R::fundTypeLabel),
+                                      field("fundIndexCode", &R::fundIndexCode),
+                                      field("fundIndexName", &R::fundIndexName)};
     }
     LKX_RECORD(ListedAssetClassInput)
 };
@@ -116,9 +116,9 @@ struct AssetClassAllocationInput {
     {
         using common::field;
         using R = AssetClassAllocationInput;
-        return std::tuple{field("funds", &R::funds), field("listed", &R::listed), field("cashAmount", &R::cashAmount),
-                          field("demandDepositAmount", &R::demandDepositAmount),
-                          field("termDepositAmount", &R::termDepositAmount)};
+        return lkx::common::FieldList{
+            field("funds", &R::funds), field("listed", &R::listed), field("cashAmount", &R::cashAmount),
+            field("demandDepositAmount", &R::demandDepositAmount), field("termDepositAmount", &R::termDepositAmount)};
     }
     LKX_RECORD(AssetClassAllocationInput)
 };
@@ -135,8 +135,8 @@ struct AssetClassBucket {
     {
         using common::required;
         using R = AssetClassBucket;
-        return std::tuple{required("assetClass", &R::assetClass), required("amount", &R::amount),
-                          required("fraction", &R::fraction)};
+        return lkx::common::FieldList{required("assetClass", &R::assetClass), required("amount", &R::amount),
+                                      required("fraction", &R::fraction)};
     }
     LKX_RECORD(AssetClassBucket)
 };
@@ -155,8 +155,9 @@ struct AssetClassHoldingContribution {
         using common::field;
         using common::required;
         using R = AssetClassHoldingContribution;
-        return std::tuple{required("assetClass", &R::assetClass), required("code", &R::code),
-                          required("name", &R::name), required("amount", &R::amount), field("isListed", &R::isListed)};
+        return lkx::common::FieldList{required("assetClass", &R::assetClass), required("code", &R::code),
+                                      required("name", &R::name), required("amount", &R::amount),
+                                      field("isListed", &R::isListed)};
     }
     LKX_RECORD(AssetClassHoldingContribution)
 };
@@ -187,20 +188,20 @@ struct AssetClassAllocationResult {
         using common::field;
         using common::required;
         using R = AssetClassAllocationResult;
-        return std::tuple{required("buckets", &R::buckets),
-                          required("totalAmount", &R::totalAmount),
-                          required("penetratedAmount", &R::penetratedAmount),
-                          required("estimatedAmount", &R::estimatedAmount),
-                          required("unclassifiedAmount", &R::unclassifiedAmount),
-                          required("valuationMissingCount", &R::valuationMissingCount),
-                          required("fallbackUniqueFundCount", &R::fallbackUniqueFundCount),
-                          required("normalizedOverflowCount", &R::normalizedOverflowCount),
-                          field("normalizedOverflowCodes", &R::normalizedOverflowCodes),
-                          field("fallbackFundCodes", &R::fallbackFundCodes),
-                          field("contributions", &R::contributions),
-                          required("staleProfileCount", &R::staleProfileCount),
-                          field("oldestAllocationQuarter", &R::oldestAllocationQuarter),
-                          field("newestAllocationQuarter", &R::newestAllocationQuarter)};
+        return lkx::common::FieldList{required("buckets", &R::buckets),
+                                      required("totalAmount", &R::totalAmount),
+                                      required("penetratedAmount", &R::penetratedAmount),
+                                      required("estimatedAmount", &R::estimatedAmount),
+                                      required("unclassifiedAmount", &R::unclassifiedAmount),
+                                      required("valuationMissingCount", &R::valuationMissingCount),
+                                      required("fallbackUniqueFundCount", &R::fallbackUniqueFundCount),
+                                      required("normalizedOverflowCount", &R::normalizedOverflowCount),
+                                      field("normalizedOverflowCodes", &R::normalizedOverflowCodes),
+                                      field("fallbackFundCodes", &R::fallbackFundCodes),
+                                      field("contributions", &R::contributions),
+                                      required("staleProfileCount", &R::staleProfileCount),
+                                      field("oldestAllocationQuarter", &R::oldestAllocationQuarter),
+                                      field("newestAllocationQuarter", &R::newestAllocationQuarter)};
     }
     LKX_RECORD(AssetClassAllocationResult)
 };

@@ -42,7 +42,7 @@ class BackfillFailureGuidance {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("message", &Guidance::message), field("action", &Guidance::action)};
+            return lkx::common::FieldList{field("message", &Guidance::message), field("action", &Guidance::action)};
         }
         LKX_RECORD(Guidance)
     };

@@ -33,18 +33,18 @@ struct DailyCycleProjection {
     {
         using common::field;
         using R = DailyCycleProjection;
-        return std::tuple{field("cycleKey", &R::cycleKey),
-                          field("epochDay", &R::epochDay),
-                          field("effectiveShares", &R::effectiveShares),
-                          field("endingShares", &R::endingShares),
-                          field("endingCostAmount", &R::endingCostAmount),
-                          field("costUnknown", &R::costUnknown),
-                          field("assetValue", &R::assetValue),
-                          field("todayProfit", &R::todayProfit),
-                          field("dividendAdjustment", &R::dividendAdjustment),
-                          field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
-                          field("realizedProfitDelta", &R::realizedProfitDelta),
-                          field("cashDividendDelta", &R::cashDividendDelta)};
+        return lkx::common::FieldList{field("cycleKey", &R::cycleKey),
+                                      field("epochDay", &R::epochDay),
+                                      field("effectiveShares", &R::effectiveShares),
+                                      field("endingShares", &R::endingShares),
+                                      field("endingCostAmount", &R::endingCostAmount),
+                                      field("costUnknown", &R::costUnknown),
+                                      field("assetValue", &R::assetValue),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("dividendAdjustment", &R::dividendAdjustment),
+                                      field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
+                                      field("realizedProfitDelta", &R::realizedProfitDelta),
+                                      field("cashDividendDelta", &R::cashDividendDelta)};
     }
     LKX_RECORD(DailyCycleProjection)
 };

@@ -14,7 +14,10 @@ struct ExactClassification {
     AssetClass assetClass = AssetClass::OTHER;
 
     static constexpr std::string_view kTypeName = "Exact";
-    static constexpr auto fields() { return std::tuple{common::field("assetClass", &ExactClassification::assetClass)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("assetClass", &ExactClassification::assetClass)};
+    }
     LKX_RECORD(ExactClassification)
 };
 
@@ -33,7 +36,7 @@ struct PenetratedClassification {
     {
         using common::field;
         using R = PenetratedClassification;
-        return std::tuple{
+        return lkx::common::FieldList{
             field("stockFraction", &R::stockFraction),        field("bondFraction", &R::bondFraction),
             field("cashFraction", &R::cashFraction),          field("remainderFraction", &R::remainderFraction),
             field("remainderClass", &R::remainderClass),      field("quality", &R::quality),
@@ -49,7 +52,7 @@ struct EstimatedClassification {
     static constexpr std::string_view kTypeName = "Estimated";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("assetClass", &EstimatedClassification::assetClass)};
+        return lkx::common::FieldList{common::field("assetClass", &EstimatedClassification::assetClass)};
     }
     LKX_RECORD(EstimatedClassification)
 };

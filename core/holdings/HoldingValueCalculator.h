@@ -39,20 +39,20 @@ struct HoldingValueResult {
     {
         using common::field;
         using R = HoldingValueResult;
-        return std::tuple{field("shares", &R::shares),
-                          field("costPrice", &R::costPrice),
-                          field("currentPrice", &R::currentPrice),
-                          field("costAmount", &R::costAmount),
-                          field("holdingAmount", &R::holdingAmount),
-                          field("estimateValue", &R::estimateValue),
-                          field("holdingProfit", &R::holdingProfit),
-                          field("holdingReturnRate", &R::holdingReturnRate),
-                          field("currentProfit", &R::currentProfit),
-                          field("currentReturnRate", &R::currentReturnRate),
-                          field("latestProfit", &R::latestProfit),
-                          field("navLatestProfit", &R::navLatestProfit),
-                          field("latestChangeRate", &R::latestChangeRate),
-                          field("cumulativeReturnRate", &R::cumulativeReturnRate)};
+        return lkx::common::FieldList{field("shares", &R::shares),
+                                      field("costPrice", &R::costPrice),
+                                      field("currentPrice", &R::currentPrice),
+                                      field("costAmount", &R::costAmount),
+                                      field("holdingAmount", &R::holdingAmount),
+                                      field("estimateValue", &R::estimateValue),
+                                      field("holdingProfit", &R::holdingProfit),
+                                      field("holdingReturnRate", &R::holdingReturnRate),
+                                      field("currentProfit", &R::currentProfit),
+                                      field("currentReturnRate", &R::currentReturnRate),
+                                      field("latestProfit", &R::latestProfit),
+                                      field("navLatestProfit", &R::navLatestProfit),
+                                      field("latestChangeRate", &R::latestChangeRate),
+                                      field("cumulativeReturnRate", &R::cumulativeReturnRate)};
     }
     LKX_RECORD(HoldingValueResult)
 };
@@ -81,19 +81,19 @@ struct HoldingAggregateResult {
     {
         using common::field;
         using R = HoldingAggregateResult;
-        return std::tuple{field("totalAmount", &R::totalAmount),
-                          field("holdingEstimateValue", &R::holdingEstimateValue),
-                          field("cashBalance", &R::cashBalance),
-                          field("totalEstimateValue", &R::totalEstimateValue),
-                          field("totalLatestProfit", &R::totalLatestProfit),
-                          field("estimateReturnRate", &R::estimateReturnRate),
-                          field("totalHoldingProfit", &R::totalHoldingProfit),
-                          field("holdingReturnRate", &R::holdingReturnRate),
-                          field("totalCost", &R::totalCost),
-                          field("totalProfit", &R::totalProfit),
-                          field("totalProfitRate", &R::totalProfitRate),
-                          field("unknownCostCount", &R::unknownCostCount),
-                          field("missingPriceCount", &R::missingPriceCount)};
+        return lkx::common::FieldList{field("totalAmount", &R::totalAmount),
+                                      field("holdingEstimateValue", &R::holdingEstimateValue),
+                                      field("cashBalance", &R::cashBalance),
+                                      field("totalEstimateValue", &R::totalEstimateValue),
+                                      field("totalLatestProfit", &R::totalLatestProfit),
+                                      field("estimateReturnRate", &R::estimateReturnRate),
+                                      field("totalHoldingProfit", &R::totalHoldingProfit),
+                                      field("holdingReturnRate", &R::holdingReturnRate),
+                                      field("totalCost", &R::totalCost),
+                                      field("totalProfit", &R::totalProfit),
+                                      field("totalProfitRate", &R::totalProfitRate),
+                                      field("unknownCostCount", &R::unknownCostCount),
+                                      field("missingPriceCount", &R::missingPriceCount)};
     }
     LKX_RECORD(HoldingAggregateResult)
 };

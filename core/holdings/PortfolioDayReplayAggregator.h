@@ -33,12 +33,12 @@ class PortfolioDayReplayAggregator {
         {
             using common::field;
             using R = CycleReplayInput;
-            return std::tuple{field("cycleKey", &R::cycleKey),
-                              field("existsFromEpochDay", &R::existsFromEpochDay),
-                              field("existsThroughEpochDay", &R::existsThroughEpochDay),
-                              field("qualityFlags", &R::qualityFlags),
-                              field("investedCost", &R::investedCost),
-                              field("projections", &R::projections)};
+            return lkx::common::FieldList{field("cycleKey", &R::cycleKey),
+                                          field("existsFromEpochDay", &R::existsFromEpochDay),
+                                          field("existsThroughEpochDay", &R::existsThroughEpochDay),
+                                          field("qualityFlags", &R::qualityFlags),
+                                          field("investedCost", &R::investedCost),
+                                          field("projections", &R::projections)};
         }
         LKX_RECORD(CycleReplayInput)
     };
@@ -54,8 +54,8 @@ class PortfolioDayReplayAggregator {
         {
             using common::field;
             using R = AccountReplayInput;
-            return std::tuple{field("cycles", &R::cycles), field("cashAssets", &R::cashAssets),
-                              field("candidateEpochDays", &R::candidateEpochDays)};
+            return lkx::common::FieldList{field("cycles", &R::cycles), field("cashAssets", &R::cashAssets),
+                                          field("candidateEpochDays", &R::candidateEpochDays)};
         }
         LKX_RECORD(AccountReplayInput)
     };
@@ -86,23 +86,23 @@ class PortfolioDayReplayAggregator {
         {
             using common::field;
             using R = AccountDayValue;
-            return std::tuple{field("epochDay", &R::epochDay),
-                              field("totalAssets", &R::totalAssets),
-                              field("totalCost", &R::totalCost),
-                              field("totalProfit", &R::totalProfit),
-                              field("totalProfitRate", &R::totalProfitRate),
-                              field("todayProfit", &R::todayProfit),
-                              field("todayProfitKnown", &R::todayProfitKnown),
-                              field("updatedNavCycleCount", &R::updatedNavCycleCount),
-                              field("valuedCycleCount", &R::valuedCycleCount),
-                              field("costUnknownCount", &R::costUnknownCount),
-                              field("qualityFlags", &R::qualityFlags),
-                              field("realizedProfit", &R::realizedProfit),
-                              field("cashDividend", &R::cashDividend),
-                              field("lifetimeProfit", &R::lifetimeProfit),
-                              field("lifetimeProfitRate", &R::lifetimeProfitRate),
-                              field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
-                              field("lifetimeComplete", &R::lifetimeComplete)};
+            return lkx::common::FieldList{field("epochDay", &R::epochDay),
+                                          field("totalAssets", &R::totalAssets),
+                                          field("totalCost", &R::totalCost),
+                                          field("totalProfit", &R::totalProfit),
+                                          field("totalProfitRate", &R::totalProfitRate),
+                                          field("todayProfit", &R::todayProfit),
+                                          field("todayProfitKnown", &R::todayProfitKnown),
+                                          field("updatedNavCycleCount", &R::updatedNavCycleCount),
+                                          field("valuedCycleCount", &R::valuedCycleCount),
+                                          field("costUnknownCount", &R::costUnknownCount),
+                                          field("qualityFlags", &R::qualityFlags),
+                                          field("realizedProfit", &R::realizedProfit),
+                                          field("cashDividend", &R::cashDividend),
+                                          field("lifetimeProfit", &R::lifetimeProfit),
+                                          field("lifetimeProfitRate", &R::lifetimeProfitRate),
+                                          field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
+                                          field("lifetimeComplete", &R::lifetimeComplete)};
         }
         LKX_RECORD(AccountDayValue)
     };

@@ -25,12 +25,12 @@ struct PortfolioSnapshotValue {
     {
         using common::field;
         using R = PortfolioSnapshotValue;
-        return std::tuple{field("totalAssets", &R::totalAssets),
-                          field("totalCost", &R::totalCost),
-                          field("totalProfit", &R::totalProfit),
-                          field("latestProfit", &R::latestProfit),
-                          field("includeLatestProfit", &R::includeLatestProfit),
-                          field("unknownCostCount", &R::unknownCostCount)};
+        return lkx::common::FieldList{field("totalAssets", &R::totalAssets),
+                                      field("totalCost", &R::totalCost),
+                                      field("totalProfit", &R::totalProfit),
+                                      field("latestProfit", &R::latestProfit),
+                                      field("includeLatestProfit", &R::includeLatestProfit),
+                                      field("unknownCostCount", &R::unknownCostCount)};
     }
     LKX_RECORD(PortfolioSnapshotValue)
 };
@@ -49,9 +49,10 @@ struct PortfolioSnapshotAggregate {
     {
         using common::field;
         using R = PortfolioSnapshotAggregate;
-        return std::tuple{field("totalAssets", &R::totalAssets),   field("totalCost", &R::totalCost),
-                          field("totalProfit", &R::totalProfit),   field("totalProfitRate", &R::totalProfitRate),
-                          field("latestProfit", &R::latestProfit), field("unknownCostCount", &R::unknownCostCount)};
+        return lkx::common::FieldList{
+            field("totalAssets", &R::totalAssets),   field("totalCost", &R::totalCost),
+            field("totalProfit", &R::totalProfit),   field("totalProfitRate", &R::totalProfitRate),
+            field("latestProfit", &R::latestProfit), field("unknownCostCount", &R::unknownCostCount)};
     }
     LKX_RECORD(PortfolioSnapshotAggregate)
 };

@@ -1,6 +1,7 @@
 #include "core/holdings/SnapshotBasisFingerprint.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Record.h"
 #include "core/common/Sha256.h"
 #include "core/common/Text.h"
 
@@ -164,7 +165,7 @@ template <class T> void prefetchText(const T& value)
 
 template <class R> void prefetchTexts(const R& record)
 {
-    std::apply([&](const auto&... f) { (prefetchText(record.*(f.member)), ...); }, R::fields());
+    lkx::common::applyFields([&](const auto&... f) { (prefetchText(record.*(f.member)), ...); }, R::fields());
 }
 
 // Writes "\n<prefix><text form> " for every record, in id order.

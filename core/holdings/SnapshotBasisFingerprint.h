@@ -30,14 +30,14 @@ struct StockBasisInput {
     {
         using common::field;
         using R = StockBasisInput;
-        return std::tuple{field("id", &R::id),
-                          field("normalizedSecid", &R::normalizedSecid),
-                          field("shares", &R::shares),
-                          field("costPrice", &R::costPrice),
-                          field("createdAtMs", &R::createdAtMs),
-                          field("openingDateEpochDay", &R::openingDateEpochDay),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          field("deletedAtMs", &R::deletedAtMs)};
+        return lkx::common::FieldList{field("id", &R::id),
+                                      field("normalizedSecid", &R::normalizedSecid),
+                                      field("shares", &R::shares),
+                                      field("costPrice", &R::costPrice),
+                                      field("createdAtMs", &R::createdAtMs),
+                                      field("openingDateEpochDay", &R::openingDateEpochDay),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      field("deletedAtMs", &R::deletedAtMs)};
     }
     LKX_RECORD(StockBasisInput)
 };

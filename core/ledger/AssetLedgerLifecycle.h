@@ -59,7 +59,7 @@ class AssetLedgerLifecycle {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("walletId", &Key::walletId), field("assetId", &Key::assetId)};
+            return lkx::common::FieldList{field("walletId", &Key::walletId), field("assetId", &Key::assetId)};
         }
         LKX_RECORD(Key)
     };

@@ -37,10 +37,11 @@ struct CycleFinancialInterval {
     {
         using common::required;
         using R = CycleFinancialInterval;
-        return std::tuple{required("cycleId", &R::cycleId),         required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),       required("startEpochDay", &R::startEpochDay),
-                          required("endEpochDay", &R::endEpochDay), required("startKind", &R::startKind),
-                          required("endKind", &R::endKind)};
+        return lkx::common::FieldList{
+            required("cycleId", &R::cycleId),         required("walletId", &R::walletId),
+            required("fundCode", &R::fundCode),       required("startEpochDay", &R::startEpochDay),
+            required("endEpochDay", &R::endEpochDay), required("startKind", &R::startKind),
+            required("endKind", &R::endKind)};
     }
     LKX_RECORD(CycleFinancialInterval)
 };
@@ -58,7 +59,10 @@ class CycleFinancialIntervalResolver {
         CycleFinancialInterval interval{};
 
         static constexpr std::string_view kTypeName = "Resolved";
-        static constexpr auto fields() { return std::tuple{common::required("interval", &Resolved::interval)}; }
+        static constexpr auto fields()
+        {
+            return lkx::common::FieldList{common::required("interval", &Resolved::interval)};
+        }
         LKX_RECORD(Resolved)
     };
 
@@ -70,8 +74,8 @@ class CycleFinancialIntervalResolver {
         static constexpr std::string_view kTypeName = "Failed";
         static constexpr auto fields()
         {
-            return std::tuple{common::required("cycleIds", &Failed::cycleIds),
-                              common::required("issue", &Failed::issue)};
+            return lkx::common::FieldList{common::required("cycleIds", &Failed::cycleIds),
+                                          common::required("issue", &Failed::issue)};
         }
         LKX_RECORD(Failed)
     };

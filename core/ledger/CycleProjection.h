@@ -29,15 +29,15 @@ struct CycleProjection {
     {
         using common::required;
         using R = CycleProjection;
-        return std::tuple{required("cycle", &R::cycle),
-                          required("currentShares", &R::currentShares),
-                          required("currentCostAmount", &R::currentCostAmount),
-                          required("averageCostPrice", &R::averageCostPrice),
-                          required("costUnknown", &R::costUnknown),
-                          required("realizedSellProfit", &R::realizedSellProfit),
-                          required("cashDividendIncome", &R::cashDividendIncome),
-                          required("hasEvents", &R::hasEvents),
-                          required("closed", &R::closed)};
+        return lkx::common::FieldList{required("cycle", &R::cycle),
+                                      required("currentShares", &R::currentShares),
+                                      required("currentCostAmount", &R::currentCostAmount),
+                                      required("averageCostPrice", &R::averageCostPrice),
+                                      required("costUnknown", &R::costUnknown),
+                                      required("realizedSellProfit", &R::realizedSellProfit),
+                                      required("cashDividendIncome", &R::cashDividendIncome),
+                                      required("hasEvents", &R::hasEvents),
+                                      required("closed", &R::closed)};
     }
     LKX_RECORD(CycleProjection)
 };

@@ -30,17 +30,17 @@ struct DailyCycleDay {
     {
         using common::field;
         using R = DailyCycleDay;
-        return std::tuple{field("epochDay", &R::epochDay),
-                          field("effectiveShares", &R::effectiveShares),
-                          field("endingShares", &R::endingShares),
-                          field("endingCostAmount", &R::endingCostAmount),
-                          field("costUnknown", &R::costUnknown),
-                          field("assetValue", &R::assetValue),
-                          field("todayProfit", &R::todayProfit),
-                          field("dividendAdjustment", &R::dividendAdjustment),
-                          field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
-                          field("realizedProfitDelta", &R::realizedProfitDelta),
-                          field("cashDividendDelta", &R::cashDividendDelta)};
+        return lkx::common::FieldList{field("epochDay", &R::epochDay),
+                                      field("effectiveShares", &R::effectiveShares),
+                                      field("endingShares", &R::endingShares),
+                                      field("endingCostAmount", &R::endingCostAmount),
+                                      field("costUnknown", &R::costUnknown),
+                                      field("assetValue", &R::assetValue),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("dividendAdjustment", &R::dividendAdjustment),
+                                      field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
+                                      field("realizedProfitDelta", &R::realizedProfitDelta),
+                                      field("cashDividendDelta", &R::cashDividendDelta)};
     }
     LKX_RECORD(DailyCycleDay)
 };
@@ -67,7 +67,7 @@ struct DailyCycleSeries {
     {
         using common::field;
         using R = DailyCycleSeries;
-        return std::tuple{field("cycleKey", &R::cycleKey), field("days", &R::days)};
+        return lkx::common::FieldList{field("cycleKey", &R::cycleKey), field("days", &R::days)};
     }
     LKX_RECORD(DailyCycleSeries)
 };

@@ -21,9 +21,9 @@ struct EffectiveSharePoint {
     {
         using common::required;
         using R = EffectiveSharePoint;
-        return std::tuple{required("epochDay", &R::epochDay), required("effectiveShares", &R::effectiveShares),
-                          required("endingShares", &R::endingShares),
-                          required("dividendAdjustment", &R::dividendAdjustment)};
+        return lkx::common::FieldList{
+            required("epochDay", &R::epochDay), required("effectiveShares", &R::effectiveShares),
+            required("endingShares", &R::endingShares), required("dividendAdjustment", &R::dividendAdjustment)};
     }
     LKX_RECORD(EffectiveSharePoint)
 };

@@ -28,9 +28,10 @@ struct PurchaseFeeRule {
         using common::field;
         using common::required;
         using R = PurchaseFeeRule;
-        return std::tuple{required("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
-                          field("sourcePercent", &R::sourcePercent), field("discountedPercent", &R::discountedPercent),
-                          field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{required("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
+                                      field("sourcePercent", &R::sourcePercent),
+                                      field("discountedPercent", &R::discountedPercent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(PurchaseFeeRule)
 };
@@ -50,8 +51,9 @@ struct RedemptionFeeRule {
         using common::field;
         using common::required;
         using R = RedemptionFeeRule;
-        return std::tuple{required("minHoldingDays", &R::minHoldingDays), field("maxHoldingDays", &R::maxHoldingDays),
-                          field("percent", &R::percent), field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{required("minHoldingDays", &R::minHoldingDays),
+                                      field("maxHoldingDays", &R::maxHoldingDays), field("percent", &R::percent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(RedemptionFeeRule)
 };
@@ -72,9 +74,10 @@ struct FeeSchedule {
         using common::field;
         using common::required;
         using R = FeeSchedule;
-        return std::tuple{required("fundCode", &R::fundCode), field("purchaseFeeRate", &R::purchaseFeeRate),
-                          field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
-                          field("purchaseRules", &R::purchaseRules), field("redemptionRules", &R::redemptionRules)};
+        return lkx::common::FieldList{required("fundCode", &R::fundCode), field("purchaseFeeRate", &R::purchaseFeeRate),
+                                      field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
+                                      field("purchaseRules", &R::purchaseRules),
+                                      field("redemptionRules", &R::redemptionRules)};
     }
     LKX_RECORD(FeeSchedule)
 };
@@ -106,9 +109,10 @@ struct FeeScheduleFetchResult {
         using common::field;
         using common::required;
         using R = FeeScheduleFetchResult;
-        return std::tuple{required("schedule", &R::schedule), field("source", &R::source),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis), field("cacheState", &R::cacheState),
-                          field("providerVersion", &R::providerVersion)};
+        return lkx::common::FieldList{required("schedule", &R::schedule), field("source", &R::source),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("cacheState", &R::cacheState),
+                                      field("providerVersion", &R::providerVersion)};
     }
     LKX_RECORD(FeeScheduleFetchResult)
 };

@@ -27,13 +27,13 @@ struct FifoAllocation {
         using common::field;
         using common::required;
         using R = FifoAllocation;
-        return std::tuple{required("sourceType", &R::sourceType),
-                          required("sourceId", &R::sourceId),
-                          required("shares", &R::shares),
-                          field("confirmationDate", &R::confirmationDate),
-                          field("holdingDays", &R::holdingDays),
-                          field("feeRule", &R::feeRule),
-                          field("fee", &R::fee)};
+        return lkx::common::FieldList{required("sourceType", &R::sourceType),
+                                      required("sourceId", &R::sourceId),
+                                      required("shares", &R::shares),
+                                      field("confirmationDate", &R::confirmationDate),
+                                      field("holdingDays", &R::holdingDays),
+                                      field("feeRule", &R::feeRule),
+                                      field("fee", &R::fee)};
     }
     LKX_RECORD(FifoAllocation)
 };

@@ -32,9 +32,10 @@ struct FifoSourceBatch {
     {
         using common::required;
         using R = FifoSourceBatch;
-        return std::tuple{required("sourceId", &R::sourceId),   required("sourceType", &R::sourceType),
-                          required("shares", &R::shares),       required("confirmationDate", &R::confirmationDate),
-                          required("createdAt", &R::createdAt), required("id", &R::id)};
+        return lkx::common::FieldList{
+            required("sourceId", &R::sourceId),   required("sourceType", &R::sourceType),
+            required("shares", &R::shares),       required("confirmationDate", &R::confirmationDate),
+            required("createdAt", &R::createdAt), required("id", &R::id)};
     }
     LKX_RECORD(FifoSourceBatch)
 };
@@ -58,13 +59,13 @@ struct FifoAllocationInput {
     {
         using common::required;
         using R = FifoAllocationInput;
-        return std::tuple{required("batches", &R::batches),
-                          required("sellShares", &R::sellShares),
-                          required("nav", &R::nav),
-                          required("sellConfirmationDate", &R::sellConfirmationDate),
-                          required("feeRules", &R::feeRules),
-                          required("userConfirmedFee", &R::userConfirmedFee),
-                          required("acceptSystemEstimate", &R::acceptSystemEstimate)};
+        return lkx::common::FieldList{required("batches", &R::batches),
+                                      required("sellShares", &R::sellShares),
+                                      required("nav", &R::nav),
+                                      required("sellConfirmationDate", &R::sellConfirmationDate),
+                                      required("feeRules", &R::feeRules),
+                                      required("userConfirmedFee", &R::userConfirmedFee),
+                                      required("acceptSystemEstimate", &R::acceptSystemEstimate)};
     }
     LKX_RECORD(FifoAllocationInput)
 };
@@ -86,12 +87,12 @@ struct SellAllocationResult {
     {
         using common::required;
         using R = SellAllocationResult;
-        return std::tuple{required("allocations", &R::allocations),
-                          required("totalFee", &R::totalFee),
-                          required("feeSource", &R::feeSource),
-                          required("canReliablyEstimateFee", &R::canReliablyEstimateFee),
-                          required("suggestedTotalFee", &R::suggestedTotalFee),
-                          required("totalGrossRedemption", &R::totalGrossRedemption)};
+        return lkx::common::FieldList{required("allocations", &R::allocations),
+                                      required("totalFee", &R::totalFee),
+                                      required("feeSource", &R::feeSource),
+                                      required("canReliablyEstimateFee", &R::canReliablyEstimateFee),
+                                      required("suggestedTotalFee", &R::suggestedTotalFee),
+                                      required("totalGrossRedemption", &R::totalGrossRedemption)};
     }
     LKX_RECORD(SellAllocationResult)
 };

@@ -43,25 +43,25 @@ struct FundPositionCycle {
         using common::field;
         using common::required;
         using R = FundPositionCycle;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),
-                          field("fundId", &R::fundId),
-                          field("openingType", &R::openingType),
-                          field("openingShares", &R::openingShares),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("openingCostAmount", &R::openingCostAmount),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          field("openedAt", &R::openedAt),
-                          field("closedAt", &R::closedAt),
-                          field("closeReason", &R::closeReason),
-                          field("historyCompleteness", &R::historyCompleteness),
-                          field("pricingVenue", &R::pricingVenue),
-                          field("deletedAt", &R::deletedAt),
-                          field("syncRevision", &R::syncRevision),
-                          field("syncDirty", &R::syncDirty),
-                          field("lastSyncedAt", &R::lastSyncedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode),
+                                      field("fundId", &R::fundId),
+                                      field("openingType", &R::openingType),
+                                      field("openingShares", &R::openingShares),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("openingCostAmount", &R::openingCostAmount),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      field("openedAt", &R::openedAt),
+                                      field("closedAt", &R::closedAt),
+                                      field("closeReason", &R::closeReason),
+                                      field("historyCompleteness", &R::historyCompleteness),
+                                      field("pricingVenue", &R::pricingVenue),
+                                      field("deletedAt", &R::deletedAt),
+                                      field("syncRevision", &R::syncRevision),
+                                      field("syncDirty", &R::syncDirty),
+                                      field("lastSyncedAt", &R::lastSyncedAt)};
     }
     LKX_RECORD(FundPositionCycle)
 };

@@ -15,7 +15,7 @@ struct LedgerCalibrationPlan {
     {
         using common::required;
         using R = LedgerCalibrationPlan;
-        return std::tuple{required("closedCycle", &R::closedCycle), required("newCycle", &R::newCycle)};
+        return lkx::common::FieldList{required("closedCycle", &R::closedCycle), required("newCycle", &R::newCycle)};
     }
     LKX_RECORD(LedgerCalibrationPlan)
 };

@@ -29,17 +29,17 @@ struct LedgerConfirmValues {
     {
         using common::required;
         using R = LedgerConfirmValues;
-        return std::tuple{required("confirmedNav", &R::confirmedNav),
-                          required("shares", &R::shares),
-                          required("grossAmount", &R::grossAmount),
-                          required("grossRedemptionAmount", &R::grossRedemptionAmount),
-                          required("fee", &R::fee),
-                          required("netProceeds", &R::netProceeds),
-                          required("systemEstimate", &R::systemEstimate),
-                          required("actualOrderDate", &R::actualOrderDate),
-                          required("actualBefore1500", &R::actualBefore1500),
-                          required("actualPricingDateEpochDay", &R::actualPricingDateEpochDay),
-                          required("actualConfirmationDateEpochDay", &R::actualConfirmationDateEpochDay)};
+        return lkx::common::FieldList{required("confirmedNav", &R::confirmedNav),
+                                      required("shares", &R::shares),
+                                      required("grossAmount", &R::grossAmount),
+                                      required("grossRedemptionAmount", &R::grossRedemptionAmount),
+                                      required("fee", &R::fee),
+                                      required("netProceeds", &R::netProceeds),
+                                      required("systemEstimate", &R::systemEstimate),
+                                      required("actualOrderDate", &R::actualOrderDate),
+                                      required("actualBefore1500", &R::actualBefore1500),
+                                      required("actualPricingDateEpochDay", &R::actualPricingDateEpochDay),
+                                      required("actualConfirmationDateEpochDay", &R::actualConfirmationDateEpochDay)};
     }
     LKX_RECORD(LedgerConfirmValues)
 };

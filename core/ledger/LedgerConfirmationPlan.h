@@ -26,9 +26,9 @@ struct LedgerConfirmationPlan {
     {
         using common::required;
         using R = LedgerConfirmationPlan;
-        return std::tuple{required("cycle", &R::cycle),           required("transaction", &R::transaction),
-                          required("draft", &R::draft),           required("projection", &R::projection),
-                          required("isFirstBuy", &R::isFirstBuy), required("closesCycle", &R::closesCycle)};
+        return lkx::common::FieldList{required("cycle", &R::cycle),           required("transaction", &R::transaction),
+                                      required("draft", &R::draft),           required("projection", &R::projection),
+                                      required("isFirstBuy", &R::isFirstBuy), required("closesCycle", &R::closesCycle)};
     }
     LKX_RECORD(LedgerConfirmationPlan)
 };

@@ -32,14 +32,14 @@ struct LedgerCorrectionPlan {
     {
         using common::required;
         using R = LedgerCorrectionPlan;
-        return std::tuple{required("cycle", &R::cycle),
-                          required("deletedOriginal", &R::deletedOriginal),
-                          required("replacement", &R::replacement),
-                          required("downstreamTransactions", &R::downstreamTransactions),
-                          required("sourceDraft", &R::sourceDraft),
-                          required("projection", &R::projection),
-                          required("closesCycle", &R::closesCycle),
-                          required("reopensCycle", &R::reopensCycle)};
+        return lkx::common::FieldList{required("cycle", &R::cycle),
+                                      required("deletedOriginal", &R::deletedOriginal),
+                                      required("replacement", &R::replacement),
+                                      required("downstreamTransactions", &R::downstreamTransactions),
+                                      required("sourceDraft", &R::sourceDraft),
+                                      required("projection", &R::projection),
+                                      required("closesCycle", &R::closesCycle),
+                                      required("reopensCycle", &R::reopensCycle)};
     }
     LKX_RECORD(LedgerCorrectionPlan)
 };

@@ -16,8 +16,8 @@ struct LedgerDraftSubmissionPlan {
     {
         using common::required;
         using R = LedgerDraftSubmissionPlan;
-        return std::tuple{required("draft", &R::draft),
-                          required("reusedExistingOperation", &R::reusedExistingOperation)};
+        return lkx::common::FieldList{required("draft", &R::draft),
+                                      required("reusedExistingOperation", &R::reusedExistingOperation)};
     }
     LKX_RECORD(LedgerDraftSubmissionPlan)
 };

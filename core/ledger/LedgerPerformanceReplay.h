@@ -32,16 +32,16 @@ struct ReplayedDailyPerformance {
     {
         using common::required;
         using R = ReplayedDailyPerformance;
-        return std::tuple{required("epochDay", &R::epochDay),
-                          required("effectiveShares", &R::effectiveShares),
-                          required("endingShares", &R::endingShares),
-                          required("nav", &R::nav),
-                          required("previousNav", &R::previousNav),
-                          required("dayReturnRate", &R::dayReturnRate),
-                          required("todayProfit", &R::todayProfit),
-                          required("assetValue", &R::assetValue),
-                          required("dividendAdjustment", &R::dividendAdjustment),
-                          required("source", &R::source)};
+        return lkx::common::FieldList{required("epochDay", &R::epochDay),
+                                      required("effectiveShares", &R::effectiveShares),
+                                      required("endingShares", &R::endingShares),
+                                      required("nav", &R::nav),
+                                      required("previousNav", &R::previousNav),
+                                      required("dayReturnRate", &R::dayReturnRate),
+                                      required("todayProfit", &R::todayProfit),
+                                      required("assetValue", &R::assetValue),
+                                      required("dividendAdjustment", &R::dividendAdjustment),
+                                      required("source", &R::source)};
     }
     LKX_RECORD(ReplayedDailyPerformance)
 };

@@ -23,8 +23,9 @@ struct CycleRealizedTimeline {
     {
         using common::required;
         using R = CycleRealizedTimeline;
-        return std::tuple{required("realizedByDay", &R::realizedByDay),
-                          required("cashDividendByDay", &R::cashDividendByDay), required("complete", &R::complete)};
+        return lkx::common::FieldList{required("realizedByDay", &R::realizedByDay),
+                                      required("cashDividendByDay", &R::cashDividendByDay),
+                                      required("complete", &R::complete)};
     }
     LKX_RECORD(CycleRealizedTimeline)
 };

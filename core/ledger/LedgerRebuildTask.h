@@ -38,16 +38,16 @@ struct LedgerRebuildTask {
         using common::field;
         using common::required;
         using R = LedgerRebuildTask;
-        return std::tuple{required("taskId", &R::taskId),
-                          required("walletId", &R::walletId),
-                          field("fundCode", &R::fundCode),
-                          required("fromEpochDay", &R::fromEpochDay),
-                          required("throughEpochDay", &R::throughEpochDay),
-                          required("basisFingerprint", &R::basisFingerprint),
-                          field("status", &R::status),
-                          field("errorCode", &R::errorCode),
-                          field("createdAt", &R::createdAt),
-                          field("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("taskId", &R::taskId),
+                                      required("walletId", &R::walletId),
+                                      field("fundCode", &R::fundCode),
+                                      required("fromEpochDay", &R::fromEpochDay),
+                                      required("throughEpochDay", &R::throughEpochDay),
+                                      required("basisFingerprint", &R::basisFingerprint),
+                                      field("status", &R::status),
+                                      field("errorCode", &R::errorCode),
+                                      field("createdAt", &R::createdAt),
+                                      field("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(LedgerRebuildTask)
 };

@@ -19,7 +19,7 @@ struct LedgerReplayDecision {
     {
         using common::required;
         using R = LedgerReplayDecision;
-        return std::tuple{required("canReplay", &R::canReplay), required("errorCode", &R::errorCode)};
+        return lkx::common::FieldList{required("canReplay", &R::canReplay), required("errorCode", &R::errorCode)};
     }
     LKX_RECORD(LedgerReplayDecision)
 };

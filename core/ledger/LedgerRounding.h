@@ -72,8 +72,8 @@ struct ToleranceVerdict {
     {
         using common::field;
         using R = ToleranceVerdict;
-        return std::tuple{field("level", &R::level), field("systemValue", &R::systemValue),
-                          field("userValue", &R::userValue), field("difference", &R::difference)};
+        return lkx::common::FieldList{field("level", &R::level), field("systemValue", &R::systemValue),
+                                      field("userValue", &R::userValue), field("difference", &R::difference)};
     }
     LKX_RECORD(ToleranceVerdict)
 };

@@ -31,7 +31,7 @@ struct LedgerSystemEstimate {
     {
         using common::required;
         using R = LedgerSystemEstimate;
-        return std::tuple{
+        return lkx::common::FieldList{
             required("shares", &R::shares),           required("fee", &R::fee),
             required("feeRate", &R::feeRate),         required("grossRedemptionAmount", &R::grossRedemptionAmount),
             required("netProceeds", &R::netProceeds), required("canReliablyEstimateFee", &R::canReliablyEstimateFee)};

@@ -20,8 +20,9 @@ struct SellMonetaryFacts {
     {
         using common::field;
         using R = SellMonetaryFacts;
-        return std::tuple{field("grossRedemptionAmount", &R::grossRedemptionAmount),
-                          field("netProceeds", &R::netProceeds), field("realizedProfit", &R::realizedProfit)};
+        return lkx::common::FieldList{field("grossRedemptionAmount", &R::grossRedemptionAmount),
+                                      field("netProceeds", &R::netProceeds),
+                                      field("realizedProfit", &R::realizedProfit)};
     }
     LKX_RECORD(SellMonetaryFacts)
 };

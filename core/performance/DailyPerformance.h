@@ -28,14 +28,14 @@ struct FundDailyPerformanceInput {
     {
         using common::field;
         using R = FundDailyPerformanceInput;
-        return std::tuple{field("shares", &R::shares),
-                          field("unitNAV", &R::unitNAV),
-                          field("navChangeRate", &R::navChangeRate),
-                          field("navEpochDay", &R::navEpochDay),
-                          field("estimateNAV", &R::estimateNAV),
-                          field("estimateChangeRate", &R::estimateChangeRate),
-                          field("estimateEpochDay", &R::estimateEpochDay),
-                          field("isEstimated", &R::isEstimated)};
+        return lkx::common::FieldList{field("shares", &R::shares),
+                                      field("unitNAV", &R::unitNAV),
+                                      field("navChangeRate", &R::navChangeRate),
+                                      field("navEpochDay", &R::navEpochDay),
+                                      field("estimateNAV", &R::estimateNAV),
+                                      field("estimateChangeRate", &R::estimateChangeRate),
+                                      field("estimateEpochDay", &R::estimateEpochDay),
+                                      field("isEstimated", &R::isEstimated)};
     }
     LKX_RECORD(FundDailyPerformanceInput)
 };
@@ -54,12 +54,12 @@ struct StockDailyPerformanceInput {
     {
         using common::field;
         using R = StockDailyPerformanceInput;
-        return std::tuple{field("shares", &R::shares),
-                          field("latest", &R::latest),
-                          field("previousClose", &R::previousClose),
-                          field("changeRate", &R::changeRate),
-                          field("quoteEpochDay", &R::quoteEpochDay),
-                          field("isCurrentSessionQuote", &R::isCurrentSessionQuote)};
+        return lkx::common::FieldList{field("shares", &R::shares),
+                                      field("latest", &R::latest),
+                                      field("previousClose", &R::previousClose),
+                                      field("changeRate", &R::changeRate),
+                                      field("quoteEpochDay", &R::quoteEpochDay),
+                                      field("isCurrentSessionQuote", &R::isCurrentSessionQuote)};
     }
     LKX_RECORD(StockDailyPerformanceInput)
 };
@@ -81,13 +81,13 @@ struct DailyPerformance {
     {
         using common::field;
         using R = DailyPerformance;
-        return std::tuple{field("latestProfit", &R::latestProfit),
-                          field("latestChangeRate", &R::latestChangeRate),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("source", &R::source),
-                          field("isToday", &R::isToday),
-                          field("todayProfit", &R::todayProfit),
-                          field("todayBaseAmount", &R::todayBaseAmount)};
+        return lkx::common::FieldList{field("latestProfit", &R::latestProfit),
+                                      field("latestChangeRate", &R::latestChangeRate),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("source", &R::source),
+                                      field("isToday", &R::isToday),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("todayBaseAmount", &R::todayBaseAmount)};
     }
     LKX_RECORD(DailyPerformance)
 };
@@ -111,13 +111,13 @@ struct PortfolioDailyPerformance {
     {
         using common::field;
         using R = PortfolioDailyPerformance;
-        return std::tuple{field("todayProfit", &R::todayProfit),
-                          field("todayReturnRate", &R::todayReturnRate),
-                          field("coveredCount", &R::coveredCount),
-                          field("totalCount", &R::totalCount),
-                          field("estimatedCount", &R::estimatedCount),
-                          field("earliestLatestEpochDay", &R::earliestLatestEpochDay),
-                          field("latestLatestEpochDay", &R::latestLatestEpochDay)};
+        return lkx::common::FieldList{field("todayProfit", &R::todayProfit),
+                                      field("todayReturnRate", &R::todayReturnRate),
+                                      field("coveredCount", &R::coveredCount),
+                                      field("totalCount", &R::totalCount),
+                                      field("estimatedCount", &R::estimatedCount),
+                                      field("earliestLatestEpochDay", &R::earliestLatestEpochDay),
+                                      field("latestLatestEpochDay", &R::latestLatestEpochDay)};
     }
     LKX_RECORD(PortfolioDailyPerformance)
 };
@@ -135,8 +135,8 @@ struct DatedProfitGroup {
     {
         using common::field;
         using R = DatedProfitGroup;
-        return std::tuple{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
-                          field("count", &R::count)};
+        return lkx::common::FieldList{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
+                                      field("count", &R::count)};
     }
     LKX_RECORD(DatedProfitGroup)
 };
@@ -153,8 +153,8 @@ struct RecentProfitSummary {
     {
         using common::field;
         using R = RecentProfitSummary;
-        return std::tuple{field("groups", &R::groups), field("combinedProfit", &R::combinedProfit),
-                          field("dataEpochDay", &R::dataEpochDay)};
+        return lkx::common::FieldList{field("groups", &R::groups), field("combinedProfit", &R::combinedProfit),
+                                      field("dataEpochDay", &R::dataEpochDay)};
     }
     LKX_RECORD(RecentProfitSummary)
 };

@@ -73,17 +73,17 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = Row;
-            return std::tuple{field("epochDay", &R::epochDay),
-                              field("pricingKind", &R::pricingKind),
-                              field("pricingValue", &R::pricingValue),
-                              field("dailyChangeRate", &R::dailyChangeRate),
-                              field("effectiveShares", &R::effectiveShares),
-                              field("todayProfit", &R::todayProfit),
-                              field("dividendAdjustment", &R::dividendAdjustment),
-                              field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
-                              field("relatedTransactionIds", &R::relatedTransactionIds),
-                              field("relatedCycleIds", &R::relatedCycleIds),
-                              field("unknownReasons", &R::unknownReasons)};
+            return lkx::common::FieldList{field("epochDay", &R::epochDay),
+                                          field("pricingKind", &R::pricingKind),
+                                          field("pricingValue", &R::pricingValue),
+                                          field("dailyChangeRate", &R::dailyChangeRate),
+                                          field("effectiveShares", &R::effectiveShares),
+                                          field("todayProfit", &R::todayProfit),
+                                          field("dividendAdjustment", &R::dividendAdjustment),
+                                          field("dividendAdjustmentCarried", &R::dividendAdjustmentCarried),
+                                          field("relatedTransactionIds", &R::relatedTransactionIds),
+                                          field("relatedCycleIds", &R::relatedCycleIds),
+                                          field("unknownReasons", &R::unknownReasons)};
         }
         LKX_RECORD(Row)
     };
@@ -99,9 +99,9 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = Summary;
-            return std::tuple{field("knownProfit", &R::knownProfit), field("knownDayCount", &R::knownDayCount),
-                              field("unknownDayCount", &R::unknownDayCount),
-                              field("isProfitComplete", &R::isProfitComplete)};
+            return lkx::common::FieldList{
+                field("knownProfit", &R::knownProfit), field("knownDayCount", &R::knownDayCount),
+                field("unknownDayCount", &R::unknownDayCount), field("isProfitComplete", &R::isProfitComplete)};
         }
         LKX_RECORD(Summary)
     };
@@ -118,9 +118,9 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = Approximation;
-            return std::tuple{field("approximateCycleCount", &R::approximateCycleCount),
-                              field("singleAnchorEpochDay", &R::singleAnchorEpochDay),
-                              field("canCompleteOpening", &R::canCompleteOpening)};
+            return lkx::common::FieldList{field("approximateCycleCount", &R::approximateCycleCount),
+                                          field("singleAnchorEpochDay", &R::singleAnchorEpochDay),
+                                          field("canCompleteOpening", &R::canCompleteOpening)};
         }
         LKX_RECORD(Approximation)
     };
@@ -145,17 +145,17 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = Report;
-            return std::tuple{field("scopeWalletId", &R::scopeWalletId),
-                              field("instrumentId", &R::instrumentId),
-                              field("pricingKind", &R::pricingKind),
-                              field("windowFromEpochDay", &R::windowFromEpochDay),
-                              field("windowToEpochDay", &R::windowToEpochDay),
-                              field("rows", &R::rows),
-                              field("summary", &R::summary),
-                              field("lifetimeProfit", &R::lifetimeProfit),
-                              field("lifetimeComplete", &R::lifetimeComplete),
-                              field("approximation", &R::approximation),
-                              field("lifetimeSummary", &R::lifetimeSummary)};
+            return lkx::common::FieldList{field("scopeWalletId", &R::scopeWalletId),
+                                          field("instrumentId", &R::instrumentId),
+                                          field("pricingKind", &R::pricingKind),
+                                          field("windowFromEpochDay", &R::windowFromEpochDay),
+                                          field("windowToEpochDay", &R::windowToEpochDay),
+                                          field("rows", &R::rows),
+                                          field("summary", &R::summary),
+                                          field("lifetimeProfit", &R::lifetimeProfit),
+                                          field("lifetimeComplete", &R::lifetimeComplete),
+                                          field("approximation", &R::approximation),
+                                          field("lifetimeSummary", &R::lifetimeSummary)};
         }
         LKX_RECORD(Report)
     };
@@ -181,17 +181,17 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = NavFundInput;
-            return std::tuple{field("walletId", &R::walletId),
-                              field("fundCode", &R::fundCode),
-                              field("windowFromEpochDay", &R::windowFromEpochDay),
-                              field("windowToEpochDay", &R::windowToEpochDay),
-                              field("cycles", &R::cycles),
-                              field("transactions", &R::transactions),
-                              field("navDays", &R::navDays),
-                              field("navByDay", &R::navByDay),
-                              field("dailyReturnByDay", &R::dailyReturnByDay),
-                              field("leadingAnchorNav", &R::leadingAnchorNav),
-                              field("latestNav", &R::latestNav)};
+            return lkx::common::FieldList{field("walletId", &R::walletId),
+                                          field("fundCode", &R::fundCode),
+                                          field("windowFromEpochDay", &R::windowFromEpochDay),
+                                          field("windowToEpochDay", &R::windowToEpochDay),
+                                          field("cycles", &R::cycles),
+                                          field("transactions", &R::transactions),
+                                          field("navDays", &R::navDays),
+                                          field("navByDay", &R::navByDay),
+                                          field("dailyReturnByDay", &R::dailyReturnByDay),
+                                          field("leadingAnchorNav", &R::leadingAnchorNav),
+                                          field("latestNav", &R::latestNav)};
         }
         LKX_RECORD(NavFundInput)
     };
@@ -223,21 +223,21 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = ListedFundInput;
-            return std::tuple{field("walletId", &R::walletId),
-                              field("normalizedInstrumentId", &R::normalizedInstrumentId),
-                              field("windowFromEpochDay", &R::windowFromEpochDay),
-                              field("windowToEpochDay", &R::windowToEpochDay),
-                              field("fundCycles", &R::fundCycles),
-                              field("fundTransactions", &R::fundTransactions),
-                              field("stockCycles", &R::stockCycles),
-                              field("stockTransactions", &R::stockTransactions),
-                              field("closeDays", &R::closeDays),
-                              field("closeByDay", &R::closeByDay),
-                              field("leadingAnchorClose", &R::leadingAnchorClose),
-                              field("navDays", &R::navDays),
-                              field("navByDay", &R::navByDay),
-                              field("dailyReturnByDay", &R::dailyReturnByDay),
-                              field("leadingAnchorNav", &R::leadingAnchorNav)};
+            return lkx::common::FieldList{field("walletId", &R::walletId),
+                                          field("normalizedInstrumentId", &R::normalizedInstrumentId),
+                                          field("windowFromEpochDay", &R::windowFromEpochDay),
+                                          field("windowToEpochDay", &R::windowToEpochDay),
+                                          field("fundCycles", &R::fundCycles),
+                                          field("fundTransactions", &R::fundTransactions),
+                                          field("stockCycles", &R::stockCycles),
+                                          field("stockTransactions", &R::stockTransactions),
+                                          field("closeDays", &R::closeDays),
+                                          field("closeByDay", &R::closeByDay),
+                                          field("leadingAnchorClose", &R::leadingAnchorClose),
+                                          field("navDays", &R::navDays),
+                                          field("navByDay", &R::navByDay),
+                                          field("dailyReturnByDay", &R::dailyReturnByDay),
+                                          field("leadingAnchorNav", &R::leadingAnchorNav)};
         }
         LKX_RECORD(ListedFundInput)
     };
@@ -258,9 +258,10 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = ProjectedContribution;
-            return std::tuple{field("cycleId", &R::cycleId),         field("active", &R::active),
-                              field("projections", &R::projections), field("pricingKind", &R::pricingKind),
-                              field("approximate", &R::approximate), field("anchorEpochDay", &R::anchorEpochDay)};
+            return lkx::common::FieldList{
+                field("cycleId", &R::cycleId),         field("active", &R::active),
+                field("projections", &R::projections), field("pricingKind", &R::pricingKind),
+                field("approximate", &R::approximate), field("anchorEpochDay", &R::anchorEpochDay)};
         }
         LKX_RECORD(ProjectedContribution)
     };
@@ -278,12 +279,12 @@ class FundDailyProfitReport {
         {
             using common::field;
             using R = UnknownDaysContribution;
-            return std::tuple{field("cycleId", &R::cycleId),
-                              field("active", &R::active),
-                              field("days", &R::days),
-                              field("reasonCode", &R::reasonCode),
-                              field("approximate", &R::approximate),
-                              field("anchorEpochDay", &R::anchorEpochDay)};
+            return lkx::common::FieldList{field("cycleId", &R::cycleId),
+                                          field("active", &R::active),
+                                          field("days", &R::days),
+                                          field("reasonCode", &R::reasonCode),
+                                          field("approximate", &R::approximate),
+                                          field("anchorEpochDay", &R::anchorEpochDay)};
         }
         LKX_RECORD(UnknownDaysContribution)
     };
@@ -306,7 +307,8 @@ class FundDailyProfitReport {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("profit", &LifetimeOutcome::profit), field("complete", &LifetimeOutcome::complete)};
+            return lkx::common::FieldList{field("profit", &LifetimeOutcome::profit),
+                                          field("complete", &LifetimeOutcome::complete)};
         }
         LKX_RECORD(LifetimeOutcome)
     };

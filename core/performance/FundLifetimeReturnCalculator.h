@@ -34,16 +34,16 @@ struct FundLifetimeReturnSummary {
     {
         using common::field;
         using R = FundLifetimeReturnSummary;
-        return std::tuple{field("positionMarketValue", &R::positionMarketValue),
-                          field("unrealizedPositionProfit", &R::unrealizedPositionProfit),
-                          field("realizedSellProfit", &R::realizedSellProfit),
-                          field("cumulativeCashDividend", &R::cumulativeCashDividend),
-                          field("cashDividendCount", &R::cashDividendCount),
-                          field("reinvestDividendCount", &R::reinvestDividendCount),
-                          field("lifetimeTotalProfit", &R::lifetimeTotalProfit),
-                          field("lifetimeComplete", &R::lifetimeComplete),
-                          field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
-                          field("priceEpochDay", &R::priceEpochDay)};
+        return lkx::common::FieldList{field("positionMarketValue", &R::positionMarketValue),
+                                      field("unrealizedPositionProfit", &R::unrealizedPositionProfit),
+                                      field("realizedSellProfit", &R::realizedSellProfit),
+                                      field("cumulativeCashDividend", &R::cumulativeCashDividend),
+                                      field("cashDividendCount", &R::cashDividendCount),
+                                      field("reinvestDividendCount", &R::reinvestDividendCount),
+                                      field("lifetimeTotalProfit", &R::lifetimeTotalProfit),
+                                      field("lifetimeComplete", &R::lifetimeComplete),
+                                      field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
+                                      field("priceEpochDay", &R::priceEpochDay)};
     }
     LKX_RECORD(FundLifetimeReturnSummary)
 };

@@ -37,7 +37,7 @@ struct WalletLifetimeTimeline {
     {
         using common::field;
         using R = WalletLifetimeTimeline;
-        return std::tuple{field("cycles", &R::cycles), field("complete", &R::complete)};
+        return lkx::common::FieldList{field("cycles", &R::cycles), field("complete", &R::complete)};
     }
     LKX_RECORD(WalletLifetimeTimeline)
 };
@@ -52,8 +52,8 @@ struct LifetimeValues {
     {
         using common::field;
         using R = LifetimeValues;
-        return std::tuple{field("realized", &R::realized), field("cashDividend", &R::cashDividend),
-                          field("complete", &R::complete)};
+        return lkx::common::FieldList{field("realized", &R::realized), field("cashDividend", &R::cashDividend),
+                                      field("complete", &R::complete)};
     }
     LKX_RECORD(LifetimeValues)
 };

@@ -25,8 +25,9 @@ struct LifetimePositionContribution {
     {
         using common::field;
         using R = LifetimePositionContribution;
-        return std::tuple{field("realizedProfit", &R::realizedProfit), field("cashDividend", &R::cashDividend),
-                          field("investedCost", &R::investedCost), field("complete", &R::complete)};
+        return lkx::common::FieldList{field("realizedProfit", &R::realizedProfit),
+                                      field("cashDividend", &R::cashDividend), field("investedCost", &R::investedCost),
+                                      field("complete", &R::complete)};
     }
     LKX_RECORD(LifetimePositionContribution)
 };
@@ -50,16 +51,16 @@ struct PortfolioLifetimeReturnSummary {
     {
         using common::field;
         using R = PortfolioLifetimeReturnSummary;
-        return std::tuple{field("holdingProfit", &R::holdingProfit),
-                          field("holdingCost", &R::holdingCost),
-                          field("realizedProfit", &R::realizedProfit),
-                          field("cashDividend", &R::cashDividend),
-                          field("lifetimeTotalProfit", &R::lifetimeTotalProfit),
-                          field("lifetimeReturnRate", &R::lifetimeReturnRate),
-                          field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
-                          field("complete", &R::complete),
-                          field("unprovablePositionCount", &R::unprovablePositionCount),
-                          field("positionCount", &R::positionCount)};
+        return lkx::common::FieldList{field("holdingProfit", &R::holdingProfit),
+                                      field("holdingCost", &R::holdingCost),
+                                      field("realizedProfit", &R::realizedProfit),
+                                      field("cashDividend", &R::cashDividend),
+                                      field("lifetimeTotalProfit", &R::lifetimeTotalProfit),
+                                      field("lifetimeReturnRate", &R::lifetimeReturnRate),
+                                      field("cumulativeInvestedCost", &R::cumulativeInvestedCost),
+                                      field("complete", &R::complete),
+                                      field("unprovablePositionCount", &R::unprovablePositionCount),
+                                      field("positionCount", &R::positionCount)};
     }
     LKX_RECORD(PortfolioLifetimeReturnSummary)
 };

@@ -59,33 +59,33 @@ struct TrustedValuationHoldingInput {
     {
         using common::field;
         using R = TrustedValuationHoldingInput;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("holdingKind", &R::holdingKind),
-                          field("units", &R::units),
-                          field("costAmount", &R::costAmount),
-                          field("currentAmount", &R::currentAmount),
-                          field("todayBaseAmount", &R::todayBaseAmount),
-                          field("todayProfit", &R::todayProfit),
-                          field("changeRate", &R::changeRate),
-                          field("performanceSource", &R::performanceSource),
-                          field("referenceBasis", &R::referenceBasis),
-                          field("referenceNAV", &R::referenceNAV),
-                          field("referenceProfit", &R::referenceProfit),
-                          field("referenceBaseAmount", &R::referenceBaseAmount),
-                          field("referenceChangeRate", &R::referenceChangeRate),
-                          field("referenceCode", &R::referenceCode),
-                          field("referenceName", &R::referenceName),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("quoteTimeMillis", &R::quoteTimeMillis),
-                          field("priceState", &R::priceState),
-                          field("fetchState", &R::fetchState),
-                          field("latestProfit", &R::latestProfit),
-                          field("latestChangeRate", &R::latestChangeRate),
-                          field("latestEpochDay", &R::latestEpochDay),
-                          field("expectedDataEpochDay", &R::expectedDataEpochDay),
-                          field("navLagTradingDays", &R::navLagTradingDays)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("holdingKind", &R::holdingKind),
+                                      field("units", &R::units),
+                                      field("costAmount", &R::costAmount),
+                                      field("currentAmount", &R::currentAmount),
+                                      field("todayBaseAmount", &R::todayBaseAmount),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("changeRate", &R::changeRate),
+                                      field("performanceSource", &R::performanceSource),
+                                      field("referenceBasis", &R::referenceBasis),
+                                      field("referenceNAV", &R::referenceNAV),
+                                      field("referenceProfit", &R::referenceProfit),
+                                      field("referenceBaseAmount", &R::referenceBaseAmount),
+                                      field("referenceChangeRate", &R::referenceChangeRate),
+                                      field("referenceCode", &R::referenceCode),
+                                      field("referenceName", &R::referenceName),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis),
+                                      field("priceState", &R::priceState),
+                                      field("fetchState", &R::fetchState),
+                                      field("latestProfit", &R::latestProfit),
+                                      field("latestChangeRate", &R::latestChangeRate),
+                                      field("latestEpochDay", &R::latestEpochDay),
+                                      field("expectedDataEpochDay", &R::expectedDataEpochDay),
+                                      field("navLagTradingDays", &R::navLagTradingDays)};
     }
     LKX_RECORD(TrustedValuationHoldingInput)
 };
@@ -105,12 +105,12 @@ struct TrustedValuationPortfolioInput {
     {
         using common::field;
         using R = TrustedValuationPortfolioInput;
-        return std::tuple{field("todayEpochDay", &R::todayEpochDay),
-                          field("holdings", &R::holdings),
-                          field("cashAmount", &R::cashAmount),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate),
-                          field("savingsAssets", &R::savingsAssets)};
+        return lkx::common::FieldList{field("todayEpochDay", &R::todayEpochDay),
+                                      field("holdings", &R::holdings),
+                                      field("cashAmount", &R::cashAmount),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate),
+                                      field("savingsAssets", &R::savingsAssets)};
     }
     LKX_RECORD(TrustedValuationPortfolioInput)
 };

@@ -18,7 +18,8 @@ struct QuoteKey {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("kind", &QuoteKey::kind), required("providerKey", &QuoteKey::providerKey)};
+        return lkx::common::FieldList{required("kind", &QuoteKey::kind),
+                                      required("providerKey", &QuoteKey::providerKey)};
     }
     LKX_RECORD(QuoteKey)
 };

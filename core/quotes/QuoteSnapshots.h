@@ -25,15 +25,15 @@ struct FundQuoteSnapshot {
     {
         using common::required;
         using S = FundQuoteSnapshot;
-        return std::tuple{required("code", &S::code),
-                          required("name", &S::name),
-                          required("unitNAV", &S::unitNAV),
-                          required("navChangeRate", &S::navChangeRate),
-                          required("navEpochDay", &S::navEpochDay),
-                          required("estimateNAV", &S::estimateNAV),
-                          required("estimateChangeRate", &S::estimateChangeRate),
-                          required("estimateTimeMillis", &S::estimateTimeMillis),
-                          required("isEstimated", &S::isEstimated)};
+        return lkx::common::FieldList{required("code", &S::code),
+                                      required("name", &S::name),
+                                      required("unitNAV", &S::unitNAV),
+                                      required("navChangeRate", &S::navChangeRate),
+                                      required("navEpochDay", &S::navEpochDay),
+                                      required("estimateNAV", &S::estimateNAV),
+                                      required("estimateChangeRate", &S::estimateChangeRate),
+                                      required("estimateTimeMillis", &S::estimateTimeMillis),
+                                      required("isEstimated", &S::isEstimated)};
     }
     LKX_RECORD(FundQuoteSnapshot)
 };
@@ -52,9 +52,10 @@ struct StockQuoteSnapshot {
     {
         using common::required;
         using S = StockQuoteSnapshot;
-        return std::tuple{required("secid", &S::secid),           required("name", &S::name),
-                          required("latest", &S::latest),         required("previousClose", &S::previousClose),
-                          required("changeRate", &S::changeRate), required("quoteTimeMillis", &S::quoteTimeMillis)};
+        return lkx::common::FieldList{
+            required("secid", &S::secid),           required("name", &S::name),
+            required("latest", &S::latest),         required("previousClose", &S::previousClose),
+            required("changeRate", &S::changeRate), required("quoteTimeMillis", &S::quoteTimeMillis)};
     }
     LKX_RECORD(StockQuoteSnapshot)
 };

@@ -21,9 +21,9 @@ struct RefreshConfiguration {
     {
         using common::field;
         using R = RefreshConfiguration;
-        return std::tuple{field("autoRefreshEnabled", &R::autoRefreshEnabled),
-                          field("refreshIntervalMinutes", &R::refreshIntervalMinutes),
-                          field("useEstimate", &R::useEstimate)};
+        return lkx::common::FieldList{field("autoRefreshEnabled", &R::autoRefreshEnabled),
+                                      field("refreshIntervalMinutes", &R::refreshIntervalMinutes),
+                                      field("useEstimate", &R::useEstimate)};
     }
     LKX_RECORD(RefreshConfiguration)
 

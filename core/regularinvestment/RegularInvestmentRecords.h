@@ -29,9 +29,10 @@ struct RiResolvedFeeRule {
         using common::field;
         using common::required;
         using R = RiResolvedFeeRule;
-        return std::tuple{required("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
-                          field("sourcePercent", &R::sourcePercent), field("discountedPercent", &R::discountedPercent),
-                          field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{required("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
+                                      field("sourcePercent", &R::sourcePercent),
+                                      field("discountedPercent", &R::discountedPercent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(RiResolvedFeeRule)
 };
@@ -63,21 +64,21 @@ struct RegularInvestmentPlan {
         using common::field;
         using common::required;
         using R = RegularInvestmentPlan;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),
-                          required("fundNameSnapshot", &R::fundNameSnapshot),
-                          field("fundId", &R::fundId),
-                          required("currentScheduleVersion", &R::currentScheduleVersion),
-                          required("status", &R::status),
-                          field("healthStatus", &R::healthStatus),
-                          field("lastErrorCode", &R::lastErrorCode),
-                          field("lastCheckedAt", &R::lastCheckedAt),
-                          required("nextPeriodIndex", &R::nextPeriodIndex),
-                          field("memo", &R::memo),
-                          field("autoConfirm", &R::autoConfirm),
-                          field("createdAt", &R::createdAt),
-                          field("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode),
+                                      required("fundNameSnapshot", &R::fundNameSnapshot),
+                                      field("fundId", &R::fundId),
+                                      required("currentScheduleVersion", &R::currentScheduleVersion),
+                                      required("status", &R::status),
+                                      field("healthStatus", &R::healthStatus),
+                                      field("lastErrorCode", &R::lastErrorCode),
+                                      field("lastCheckedAt", &R::lastCheckedAt),
+                                      required("nextPeriodIndex", &R::nextPeriodIndex),
+                                      field("memo", &R::memo),
+                                      field("autoConfirm", &R::autoConfirm),
+                                      field("createdAt", &R::createdAt),
+                                      field("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(RegularInvestmentPlan)
 };
@@ -111,20 +112,20 @@ struct RegularInvestmentScheduleRevision {
         using common::field;
         using common::required;
         using R = RegularInvestmentScheduleRevision;
-        return std::tuple{required("id", &R::id),
-                          required("planId", &R::planId),
-                          required("scheduleVersion", &R::scheduleVersion),
-                          required("effectiveFromDate", &R::effectiveFromDate),
-                          required("planStatus", &R::planStatus),
-                          required("amount", &R::amount),
-                          required("frequency", &R::frequency),
-                          field("deductionDay", &R::deductionDay),
-                          field("feePolicy", &R::feePolicy),
-                          field("manualFeeRate", &R::manualFeeRate),
-                          required("startDate", &R::startDate),
-                          field("reminderEnabled", &R::reminderEnabled),
-                          field("reminderMinuteOfDay", &R::reminderMinuteOfDay),
-                          field("createdAt", &R::createdAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("planId", &R::planId),
+                                      required("scheduleVersion", &R::scheduleVersion),
+                                      required("effectiveFromDate", &R::effectiveFromDate),
+                                      required("planStatus", &R::planStatus),
+                                      required("amount", &R::amount),
+                                      required("frequency", &R::frequency),
+                                      field("deductionDay", &R::deductionDay),
+                                      field("feePolicy", &R::feePolicy),
+                                      field("manualFeeRate", &R::manualFeeRate),
+                                      required("startDate", &R::startDate),
+                                      field("reminderEnabled", &R::reminderEnabled),
+                                      field("reminderMinuteOfDay", &R::reminderMinuteOfDay),
+                                      field("createdAt", &R::createdAt)};
     }
     LKX_RECORD(RegularInvestmentScheduleRevision)
 };
@@ -169,32 +170,32 @@ struct RegularInvestmentPeriod {
         using common::field;
         using common::required;
         using R = RegularInvestmentPeriod;
-        return std::tuple{required("id", &R::id),
-                          required("planId", &R::planId),
-                          required("periodIndex", &R::periodIndex),
-                          required("scheduleVersion", &R::scheduleVersion),
-                          required("amountSnapshot", &R::amountSnapshot),
-                          required("frequencySnapshot", &R::frequencySnapshot),
-                          field("deductionDaySnapshot", &R::deductionDaySnapshot),
-                          field("feePolicySnapshot", &R::feePolicySnapshot),
-                          field("manualFeeRateSnapshot", &R::manualFeeRateSnapshot),
-                          required("nominalDate", &R::nominalDate),
-                          required("effectiveDeductionDate", &R::effectiveDeductionDate),
-                          required("expectedNavDate", &R::expectedNavDate),
-                          required("status", &R::status),
-                          field("draftId", &R::draftId),
-                          field("transactionId", &R::transactionId),
-                          field("actualOrderDate", &R::actualOrderDate),
-                          field("actualBefore1500", &R::actualBefore1500),
-                          field("feeScheduleFingerprint", &R::feeScheduleFingerprint),
-                          field("feeScheduleFetchedAt", &R::feeScheduleFetchedAt),
-                          field("feeScheduleSource", &R::feeScheduleSource),
-                          field("feeDataStatus", &R::feeDataStatus),
-                          field("resolvedFeeRule", &R::resolvedFeeRule),
-                          field("cancelReason", &R::cancelReason),
-                          field("lastErrorCode", &R::lastErrorCode),
-                          field("createdAt", &R::createdAt),
-                          field("updatedAt", &R::updatedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("planId", &R::planId),
+                                      required("periodIndex", &R::periodIndex),
+                                      required("scheduleVersion", &R::scheduleVersion),
+                                      required("amountSnapshot", &R::amountSnapshot),
+                                      required("frequencySnapshot", &R::frequencySnapshot),
+                                      field("deductionDaySnapshot", &R::deductionDaySnapshot),
+                                      field("feePolicySnapshot", &R::feePolicySnapshot),
+                                      field("manualFeeRateSnapshot", &R::manualFeeRateSnapshot),
+                                      required("nominalDate", &R::nominalDate),
+                                      required("effectiveDeductionDate", &R::effectiveDeductionDate),
+                                      required("expectedNavDate", &R::expectedNavDate),
+                                      required("status", &R::status),
+                                      field("draftId", &R::draftId),
+                                      field("transactionId", &R::transactionId),
+                                      field("actualOrderDate", &R::actualOrderDate),
+                                      field("actualBefore1500", &R::actualBefore1500),
+                                      field("feeScheduleFingerprint", &R::feeScheduleFingerprint),
+                                      field("feeScheduleFetchedAt", &R::feeScheduleFetchedAt),
+                                      field("feeScheduleSource", &R::feeScheduleSource),
+                                      field("feeDataStatus", &R::feeDataStatus),
+                                      field("resolvedFeeRule", &R::resolvedFeeRule),
+                                      field("cancelReason", &R::cancelReason),
+                                      field("lastErrorCode", &R::lastErrorCode),
+                                      field("createdAt", &R::createdAt),
+                                      field("updatedAt", &R::updatedAt)};
     }
     LKX_RECORD(RegularInvestmentPeriod)
 };

@@ -23,8 +23,9 @@ struct RiExecutionRate {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("confirmed", &DueBreakdown::confirmed), field("pending", &DueBreakdown::pending),
-                              field("cancelled", &DueBreakdown::cancelled)};
+            return lkx::common::FieldList{field("confirmed", &DueBreakdown::confirmed),
+                                          field("pending", &DueBreakdown::pending),
+                                          field("cancelled", &DueBreakdown::cancelled)};
         }
         LKX_RECORD(DueBreakdown)
     };

@@ -26,9 +26,10 @@ struct RiFeeSnapshot {
     {
         using common::field;
         using R = RiFeeSnapshot;
-        return std::tuple{field("feeDataStatus", &R::feeDataStatus), field("resolvedFeeRule", &R::resolvedFeeRule),
-                          field("fingerprint", &R::fingerprint),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis), field("source", &R::source)};
+        return lkx::common::FieldList{
+            field("feeDataStatus", &R::feeDataStatus), field("resolvedFeeRule", &R::resolvedFeeRule),
+            field("fingerprint", &R::fingerprint), field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+            field("source", &R::source)};
     }
     LKX_RECORD(RiFeeSnapshot)
 

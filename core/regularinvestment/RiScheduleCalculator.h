@@ -55,18 +55,18 @@ struct RiDerivedPeriod {
     {
         using common::field;
         using R = RiDerivedPeriod;
-        return std::tuple{field("periodIndex", &R::periodIndex),
-                          field("scheduleVersion", &R::scheduleVersion),
-                          field("status", &R::status),
-                          field("amount", &R::amount),
-                          field("frequency", &R::frequency),
-                          field("deductionDay", &R::deductionDay),
-                          field("feePolicy", &R::feePolicy),
-                          field("manualFeeRate", &R::manualFeeRate),
-                          field("nominalDate", &R::nominalDate),
-                          field("effectiveDeductionDate", &R::effectiveDeductionDate),
-                          field("expectedNavDate", &R::expectedNavDate),
-                          field("postponed", &R::postponed)};
+        return lkx::common::FieldList{field("periodIndex", &R::periodIndex),
+                                      field("scheduleVersion", &R::scheduleVersion),
+                                      field("status", &R::status),
+                                      field("amount", &R::amount),
+                                      field("frequency", &R::frequency),
+                                      field("deductionDay", &R::deductionDay),
+                                      field("feePolicy", &R::feePolicy),
+                                      field("manualFeeRate", &R::manualFeeRate),
+                                      field("nominalDate", &R::nominalDate),
+                                      field("effectiveDeductionDate", &R::effectiveDeductionDate),
+                                      field("expectedNavDate", &R::expectedNavDate),
+                                      field("postponed", &R::postponed)};
     }
     LKX_RECORD(RiDerivedPeriod)
 };
@@ -84,7 +84,7 @@ struct RiScheduleOutcome {
     {
         using common::field;
         using R = RiScheduleOutcome;
-        return std::tuple{field("periods", &R::periods), field("errorCode", &R::errorCode)};
+        return lkx::common::FieldList{field("periods", &R::periods), field("errorCode", &R::errorCode)};
     }
     LKX_RECORD(RiScheduleOutcome)
 };

@@ -26,8 +26,8 @@ struct NavPointPayload {
     {
         using common::field;
         using R = NavPointPayload;
-        return std::tuple{field("epochDay", &R::epochDay), field("nav", &R::nav),
-                          field("dailyReturn", &R::dailyReturn)};
+        return lkx::common::FieldList{field("epochDay", &R::epochDay), field("nav", &R::nav),
+                                      field("dailyReturn", &R::dailyReturn)};
     }
     LKX_RECORD(NavPointPayload)
 };
@@ -43,7 +43,8 @@ struct ReturnRatesPayload {
     {
         using common::field;
         using R = ReturnRatesPayload;
-        return std::tuple{field("m1", &R::m1), field("m3", &R::m3), field("m6", &R::m6), field("y1", &R::y1)};
+        return lkx::common::FieldList{field("m1", &R::m1), field("m3", &R::m3), field("m6", &R::m6),
+                                      field("y1", &R::y1)};
     }
     LKX_RECORD(ReturnRatesPayload)
 };
@@ -60,9 +61,9 @@ struct AssetAllocationPayload {
     {
         using common::field;
         using R = AssetAllocationPayload;
-        return std::tuple{field("stockRatio", &R::stockRatio), field("bondRatio", &R::bondRatio),
-                          field("cashRatio", &R::cashRatio), field("netAsset", &R::netAsset),
-                          field("quarter", &R::quarter)};
+        return lkx::common::FieldList{field("stockRatio", &R::stockRatio), field("bondRatio", &R::bondRatio),
+                                      field("cashRatio", &R::cashRatio), field("netAsset", &R::netAsset),
+                                      field("quarter", &R::quarter)};
     }
     LKX_RECORD(AssetAllocationPayload)
 };
@@ -77,7 +78,7 @@ struct ScalePointPayload {
     {
         using common::field;
         using R = ScalePointPayload;
-        return std::tuple{field("quarter", &R::quarter), field("scale", &R::scale), field("mom", &R::mom)};
+        return lkx::common::FieldList{field("quarter", &R::quarter), field("scale", &R::scale), field("mom", &R::mom)};
     }
     LKX_RECORD(ScalePointPayload)
 };
@@ -93,8 +94,8 @@ struct FundManagerPayload {
     {
         using common::field;
         using R = FundManagerPayload;
-        return std::tuple{field("name", &R::name), field("workTime", &R::workTime), field("fundSize", &R::fundSize),
-                          field("pic", &R::pic)};
+        return lkx::common::FieldList{field("name", &R::name), field("workTime", &R::workTime),
+                                      field("fundSize", &R::fundSize), field("pic", &R::pic)};
     }
     LKX_RECORD(FundManagerPayload)
 };
@@ -109,7 +110,8 @@ struct RankPointPayload {
     {
         using common::field;
         using R = RankPointPayload;
-        return std::tuple{field("epochDay", &R::epochDay), field("rank", &R::rank), field("total", &R::total)};
+        return lkx::common::FieldList{field("epochDay", &R::epochDay), field("rank", &R::rank),
+                                      field("total", &R::total)};
     }
     LKX_RECORD(RankPointPayload)
 };
@@ -129,14 +131,14 @@ struct FundDetailPayload {
     {
         using common::field;
         using R = FundDetailPayload;
-        return std::tuple{field("code", &R::code),
-                          field("name", &R::name),
-                          field("navTrend", &R::navTrend),
-                          field("returns", &R::returns),
-                          field("assetAllocation", &R::assetAllocation),
-                          field("scaleTrend", &R::scaleTrend),
-                          field("fundManagers", &R::fundManagers),
-                          field("rateInSimilar", &R::rateInSimilar)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("navTrend", &R::navTrend),
+                                      field("returns", &R::returns),
+                                      field("assetAllocation", &R::assetAllocation),
+                                      field("scaleTrend", &R::scaleTrend),
+                                      field("fundManagers", &R::fundManagers),
+                                      field("rateInSimilar", &R::rateInSimilar)};
     }
     LKX_RECORD(FundDetailPayload)
 };
@@ -161,17 +163,17 @@ struct NavHistoryRangePayload {
     {
         using common::field;
         using R = NavHistoryRangePayload;
-        return std::tuple{field("code", &R::code),
-                          field("points", &R::points),
-                          field("requestedFromEpochDay", &R::requestedFromEpochDay),
-                          field("requestedToEpochDay", &R::requestedToEpochDay),
-                          field("completeFromEpochDay", &R::completeFromEpochDay),
-                          field("completeThroughEpochDay", &R::completeThroughEpochDay),
-                          field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
-                          field("sourceName", &R::sourceName),
-                          field("fetchedAtMs", &R::fetchedAtMs),
-                          field("anchorPoint", &R::anchorPoint),
-                          field("anchorStatus", &R::anchorStatus)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("points", &R::points),
+                                      field("requestedFromEpochDay", &R::requestedFromEpochDay),
+                                      field("requestedToEpochDay", &R::requestedToEpochDay),
+                                      field("completeFromEpochDay", &R::completeFromEpochDay),
+                                      field("completeThroughEpochDay", &R::completeThroughEpochDay),
+                                      field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
+                                      field("sourceName", &R::sourceName),
+                                      field("fetchedAtMs", &R::fetchedAtMs),
+                                      field("anchorPoint", &R::anchorPoint),
+                                      field("anchorStatus", &R::anchorStatus)};
     }
     LKX_RECORD(NavHistoryRangePayload)
 };
@@ -187,8 +189,8 @@ struct FundHoldingPayload {
     {
         using common::field;
         using R = FundHoldingPayload;
-        return std::tuple{field("code", &R::code), field("market", &R::market), field("name", &R::name),
-                          field("weight", &R::weight)};
+        return lkx::common::FieldList{field("code", &R::code), field("market", &R::market), field("name", &R::name),
+                                      field("weight", &R::weight)};
     }
     LKX_RECORD(FundHoldingPayload)
 };
@@ -204,8 +206,8 @@ struct FundHoldingsPayload {
     {
         using common::field;
         using R = FundHoldingsPayload;
-        return std::tuple{field("fundCode", &R::fundCode), field("reportQuarter", &R::reportQuarter),
-                          field("stockPosition", &R::stockPosition), field("stocks", &R::stocks)};
+        return lkx::common::FieldList{field("fundCode", &R::fundCode), field("reportQuarter", &R::reportQuarter),
+                                      field("stockPosition", &R::stockPosition), field("stocks", &R::stocks)};
     }
     LKX_RECORD(FundHoldingsPayload)
 };
@@ -223,8 +225,8 @@ struct HoldingQuotePayload {
     {
         using common::field;
         using R = HoldingQuotePayload;
-        return std::tuple{field("name", &R::name), field("code", &R::code), field("market", &R::market),
-                          field("weight", &R::weight), field("changeRate", &R::changeRate)};
+        return lkx::common::FieldList{field("name", &R::name), field("code", &R::code), field("market", &R::market),
+                                      field("weight", &R::weight), field("changeRate", &R::changeRate)};
     }
     LKX_RECORD(HoldingQuotePayload)
 };
@@ -241,9 +243,10 @@ struct PurchaseFeeRulePayload {
     {
         using common::field;
         using R = PurchaseFeeRulePayload;
-        return std::tuple{field("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
-                          field("sourcePercent", &R::sourcePercent), field("discountedPercent", &R::discountedPercent),
-                          field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{field("minAmount", &R::minAmount), field("maxAmount", &R::maxAmount),
+                                      field("sourcePercent", &R::sourcePercent),
+                                      field("discountedPercent", &R::discountedPercent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(PurchaseFeeRulePayload)
 };
@@ -259,8 +262,9 @@ struct RedemptionFeeRulePayload {
     {
         using common::field;
         using R = RedemptionFeeRulePayload;
-        return std::tuple{field("minHoldingDays", &R::minHoldingDays), field("maxHoldingDays", &R::maxHoldingDays),
-                          field("percent", &R::percent), field("fixedFee", &R::fixedFee)};
+        return lkx::common::FieldList{field("minHoldingDays", &R::minHoldingDays),
+                                      field("maxHoldingDays", &R::maxHoldingDays), field("percent", &R::percent),
+                                      field("fixedFee", &R::fixedFee)};
     }
     LKX_RECORD(RedemptionFeeRulePayload)
 };
@@ -277,9 +281,10 @@ struct FeeSchedulePayload {
     {
         using common::field;
         using R = FeeSchedulePayload;
-        return std::tuple{field("fundCode", &R::fundCode), field("purchaseFeeRate", &R::purchaseFeeRate),
-                          field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
-                          field("purchaseRules", &R::purchaseRules), field("redemptionRules", &R::redemptionRules)};
+        return lkx::common::FieldList{field("fundCode", &R::fundCode), field("purchaseFeeRate", &R::purchaseFeeRate),
+                                      field("purchaseSourceFeeRate", &R::purchaseSourceFeeRate),
+                                      field("purchaseRules", &R::purchaseRules),
+                                      field("redemptionRules", &R::redemptionRules)};
     }
     LKX_RECORD(FeeSchedulePayload)
 };
@@ -297,9 +302,10 @@ struct FeeScheduleFetchResultPayload {
     {
         using common::field;
         using R = FeeScheduleFetchResultPayload;
-        return std::tuple{field("schedule", &R::schedule), field("source", &R::source),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis), field("cacheState", &R::cacheState),
-                          field("providerVersion", &R::providerVersion)};
+        return lkx::common::FieldList{field("schedule", &R::schedule), field("source", &R::source),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("cacheState", &R::cacheState),
+                                      field("providerVersion", &R::providerVersion)};
     }
     LKX_RECORD(FeeScheduleFetchResultPayload)
 };

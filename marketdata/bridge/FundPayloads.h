@@ -42,20 +42,20 @@ struct FundQuotePayload {
     {
         using common::field;
         using R = FundQuotePayload;
-        return std::tuple{field("code", &R::code),
-                          field("name", &R::name),
-                          field("navEpochDay", &R::navEpochDay),
-                          field("unitNAV", &R::unitNAV),
-                          field("navChangeRate", &R::navChangeRate),
-                          field("estimateNAV", &R::estimateNAV),
-                          field("estimateChangeRate", &R::estimateChangeRate),
-                          field("estimateTimeMillis", &R::estimateTimeMillis),
-                          field("isEstimated", &R::isEstimated),
-                          field("indexCode", &R::indexCode),
-                          field("indexName", &R::indexName),
-                          field("indexExch", &R::indexExch),
-                          field("indexChangeRate", &R::indexChangeRate),
-                          field("estimateSource", &R::estimateSource)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("navEpochDay", &R::navEpochDay),
+                                      field("unitNAV", &R::unitNAV),
+                                      field("navChangeRate", &R::navChangeRate),
+                                      field("estimateNAV", &R::estimateNAV),
+                                      field("estimateChangeRate", &R::estimateChangeRate),
+                                      field("estimateTimeMillis", &R::estimateTimeMillis),
+                                      field("isEstimated", &R::isEstimated),
+                                      field("indexCode", &R::indexCode),
+                                      field("indexName", &R::indexName),
+                                      field("indexExch", &R::indexExch),
+                                      field("indexChangeRate", &R::indexChangeRate),
+                                      field("estimateSource", &R::estimateSource)};
     }
     LKX_RECORD(FundQuotePayload)
 };
@@ -75,12 +75,12 @@ struct FundQuoteResultPayload {
     {
         using common::field;
         using R = FundQuoteResultPayload;
-        return std::tuple{field("code", &R::code),
-                          field("quote", &R::quote),
-                          field("state", &R::state),
-                          field("provider", &R::provider),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("lastAttemptErrorCode", &R::lastAttemptErrorCode)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("quote", &R::quote),
+                                      field("state", &R::state),
+                                      field("provider", &R::provider),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("lastAttemptErrorCode", &R::lastAttemptErrorCode)};
     }
     LKX_RECORD(FundQuoteResultPayload)
 };
@@ -105,19 +105,19 @@ struct HkFundCapabilityPayload {
     {
         using common::field;
         using R = HkFundCapabilityPayload;
-        return std::tuple{field("code", &R::code),
-                          field("isCandidate", &R::isCandidate),
-                          field("identity", &R::identity),
-                          field("currency", &R::currency),
-                          field("currencyCapability", &R::currencyCapability),
-                          field("hkfcode", &R::hkfcode),
-                          field("name", &R::name),
-                          field("foundDateEpochDay", &R::foundDateEpochDay),
-                          field("cacheState", &R::cacheState),
-                          field("observedAtEpochMillis", &R::observedAtEpochMillis),
-                          field("identitySource", &R::identitySource),
-                          field("currencySource", &R::currencySource),
-                          field("lastErrorCode", &R::lastErrorCode)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("isCandidate", &R::isCandidate),
+                                      field("identity", &R::identity),
+                                      field("currency", &R::currency),
+                                      field("currencyCapability", &R::currencyCapability),
+                                      field("hkfcode", &R::hkfcode),
+                                      field("name", &R::name),
+                                      field("foundDateEpochDay", &R::foundDateEpochDay),
+                                      field("cacheState", &R::cacheState),
+                                      field("observedAtEpochMillis", &R::observedAtEpochMillis),
+                                      field("identitySource", &R::identitySource),
+                                      field("currencySource", &R::currencySource),
+                                      field("lastErrorCode", &R::lastErrorCode)};
     }
     LKX_RECORD(HkFundCapabilityPayload)
 };
@@ -141,16 +141,16 @@ struct FundAssetProfilePayload {
     {
         using common::field;
         using R = FundAssetProfilePayload;
-        return std::tuple{field("code", &R::code),
-                          field("typeLabel", &R::typeLabel),
-                          field("typeCode", &R::typeCode),
-                          field("indexCode", &R::indexCode),
-                          field("stockPercent", &R::stockPercent),
-                          field("bondPercent", &R::bondPercent),
-                          field("cashPercent", &R::cashPercent),
-                          field("allocationQuarter", &R::allocationQuarter),
-                          field("fetchedAtEpochMs", &R::fetchedAtEpochMs),
-                          field("source", &R::source)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("typeLabel", &R::typeLabel),
+                                      field("typeCode", &R::typeCode),
+                                      field("indexCode", &R::indexCode),
+                                      field("stockPercent", &R::stockPercent),
+                                      field("bondPercent", &R::bondPercent),
+                                      field("cashPercent", &R::cashPercent),
+                                      field("allocationQuarter", &R::allocationQuarter),
+                                      field("fetchedAtEpochMs", &R::fetchedAtEpochMs),
+                                      field("source", &R::source)};
     }
     LKX_RECORD(FundAssetProfilePayload)
 };
@@ -166,8 +166,8 @@ struct FundAssetProfileOutcomePayload {
     {
         using common::field;
         using R = FundAssetProfileOutcomePayload;
-        return std::tuple{field("status", &R::status), field("errorMessage", &R::errorMessage),
-                          field("profile", &R::profile)};
+        return lkx::common::FieldList{field("status", &R::status), field("errorMessage", &R::errorMessage),
+                                      field("profile", &R::profile)};
     }
     LKX_RECORD(FundAssetProfileOutcomePayload)
 };
@@ -184,8 +184,8 @@ struct SearchResultPayload {
     {
         using common::field;
         using R = SearchResultPayload;
-        return std::tuple{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
-                          field("name", &R::name)};
+        return lkx::common::FieldList{field("id", &R::id), field("kind", &R::kind), field("code", &R::code),
+                                      field("name", &R::name)};
     }
     LKX_RECORD(SearchResultPayload)
 };
@@ -198,7 +198,7 @@ struct LinkedEtfPayload {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("code", &LinkedEtfPayload::code), field("name", &LinkedEtfPayload::name)};
+        return lkx::common::FieldList{field("code", &LinkedEtfPayload::code), field("name", &LinkedEtfPayload::name)};
     }
     LKX_RECORD(LinkedEtfPayload)
 };
@@ -219,15 +219,15 @@ struct FundReferenceObservationPayload {
     {
         using common::field;
         using R = FundReferenceObservationPayload;
-        return std::tuple{field("code", &R::code),
-                          field("basis", &R::basis),
-                          field("referenceNAV", &R::referenceNAV),
-                          field("referenceChangeRate", &R::referenceChangeRate),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("quoteTimeMillis", &R::quoteTimeMillis),
-                          field("referenceCode", &R::referenceCode),
-                          field("referenceName", &R::referenceName),
-                          field("fetchState", &R::fetchState)};
+        return lkx::common::FieldList{field("code", &R::code),
+                                      field("basis", &R::basis),
+                                      field("referenceNAV", &R::referenceNAV),
+                                      field("referenceChangeRate", &R::referenceChangeRate),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis),
+                                      field("referenceCode", &R::referenceCode),
+                                      field("referenceName", &R::referenceName),
+                                      field("fetchState", &R::fetchState)};
     }
     LKX_RECORD(FundReferenceObservationPayload)
 };
@@ -246,8 +246,9 @@ struct FundValuationBatchPayload {
     {
         using common::field;
         using R = FundValuationBatchPayload;
-        return std::tuple{field("generation", &R::generation), field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("quotes", &R::quotes), field("references", &R::references)};
+        return lkx::common::FieldList{field("generation", &R::generation),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("quotes", &R::quotes), field("references", &R::references)};
     }
     LKX_RECORD(FundValuationBatchPayload)
 };

@@ -29,8 +29,9 @@ struct HoldingImportOcrLinePayload {
     {
         using common::field;
         using R = HoldingImportOcrLinePayload;
-        return std::tuple{field("text", &R::text),   field("left", &R::left),     field("top", &R::top),
-                          field("right", &R::right), field("bottom", &R::bottom), field("confidence", &R::confidence)};
+        return lkx::common::FieldList{field("text", &R::text),     field("left", &R::left),
+                                      field("top", &R::top),       field("right", &R::right),
+                                      field("bottom", &R::bottom), field("confidence", &R::confidence)};
     }
     LKX_RECORD(HoldingImportOcrLinePayload)
 };
@@ -55,17 +56,17 @@ struct HoldingImportDraftPayload {
     {
         using common::field;
         using R = HoldingImportDraftPayload;
-        return std::tuple{field("pageType", &R::pageType),
-                          field("assetName", &R::assetName),
-                          field("assetNameConfidence", &R::assetNameConfidence),
-                          field("assetCode", &R::assetCode),
-                          field("assetCodeConfidence", &R::assetCodeConfidence),
-                          field("shares", &R::shares),
-                          field("sharesConfidence", &R::sharesConfidence),
-                          field("unitCost", &R::unitCost),
-                          field("unitCostConfidence", &R::unitCostConfidence),
-                          field("profile", &R::profile),
-                          field("canReview", &R::canReview)};
+        return lkx::common::FieldList{field("pageType", &R::pageType),
+                                      field("assetName", &R::assetName),
+                                      field("assetNameConfidence", &R::assetNameConfidence),
+                                      field("assetCode", &R::assetCode),
+                                      field("assetCodeConfidence", &R::assetCodeConfidence),
+                                      field("shares", &R::shares),
+                                      field("sharesConfidence", &R::sharesConfidence),
+                                      field("unitCost", &R::unitCost),
+                                      field("unitCostConfidence", &R::unitCostConfidence),
+                                      field("profile", &R::profile),
+                                      field("canReview", &R::canReview)};
     }
     LKX_RECORD(HoldingImportDraftPayload)
 };
@@ -83,8 +84,8 @@ struct HoldingImportResolutionPayload {
     {
         using common::field;
         using R = HoldingImportResolutionPayload;
-        return std::tuple{field("status", &R::status), field("selected", &R::selected),
-                          field("candidates", &R::candidates), field("reason", &R::reason)};
+        return lkx::common::FieldList{field("status", &R::status), field("selected", &R::selected),
+                                      field("candidates", &R::candidates), field("reason", &R::reason)};
     }
     LKX_RECORD(HoldingImportResolutionPayload)
 };

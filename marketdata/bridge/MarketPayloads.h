@@ -42,27 +42,27 @@ struct StockQuotePayload {
     {
         using common::field;
         using R = StockQuotePayload;
-        return std::tuple{field("secid", &R::secid),
-                          field("name", &R::name),
-                          field("latest", &R::latest),
-                          field("previousClose", &R::previousClose),
-                          field("changeRate", &R::changeRate),
-                          field("changeAmount", &R::changeAmount),
-                          field("changePoint", &R::changePoint),
-                          field("open", &R::open),
-                          field("high", &R::high),
-                          field("low", &R::low),
-                          field("volume", &R::volume),
-                          field("amount", &R::amount),
-                          field("turnoverRate", &R::turnoverRate),
-                          field("volumeRatio", &R::volumeRatio),
-                          field("avgPrice", &R::avgPrice),
-                          field("limitUp", &R::limitUp),
-                          field("limitDown", &R::limitDown),
-                          field("inner", &R::inner),
-                          field("outer", &R::outer),
-                          field("market", &R::market),
-                          field("quoteTimeMillis", &R::quoteTimeMillis)};
+        return lkx::common::FieldList{field("secid", &R::secid),
+                                      field("name", &R::name),
+                                      field("latest", &R::latest),
+                                      field("previousClose", &R::previousClose),
+                                      field("changeRate", &R::changeRate),
+                                      field("changeAmount", &R::changeAmount),
+                                      field("changePoint", &R::changePoint),
+                                      field("open", &R::open),
+                                      field("high", &R::high),
+                                      field("low", &R::low),
+                                      field("volume", &R::volume),
+                                      field("amount", &R::amount),
+                                      field("turnoverRate", &R::turnoverRate),
+                                      field("volumeRatio", &R::volumeRatio),
+                                      field("avgPrice", &R::avgPrice),
+                                      field("limitUp", &R::limitUp),
+                                      field("limitDown", &R::limitDown),
+                                      field("inner", &R::inner),
+                                      field("outer", &R::outer),
+                                      field("market", &R::market),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis)};
     }
     LKX_RECORD(StockQuotePayload)
 };
@@ -81,13 +81,13 @@ struct TrendItemPayload {
     {
         using common::field;
         using R = TrendItemPayload;
-        return std::tuple{field("timeMillis", &R::timeMillis),
-                          field("open", &R::open),
-                          field("high", &R::high),
-                          field("low", &R::low),
-                          field("close", &R::close),
-                          field("volume", &R::volume),
-                          field("average", &R::average)};
+        return lkx::common::FieldList{field("timeMillis", &R::timeMillis),
+                                      field("open", &R::open),
+                                      field("high", &R::high),
+                                      field("low", &R::low),
+                                      field("close", &R::close),
+                                      field("volume", &R::volume),
+                                      field("average", &R::average)};
     }
     LKX_RECORD(TrendItemPayload)
 };
@@ -103,7 +103,8 @@ struct TrendDataPayload {
     {
         using common::field;
         using R = TrendDataPayload;
-        return std::tuple{field("secid", &R::secid), field("period", &R::period), field("items", &R::items)};
+        return lkx::common::FieldList{field("secid", &R::secid), field("period", &R::period),
+                                      field("items", &R::items)};
     }
     LKX_RECORD(TrendDataPayload)
 };
@@ -118,7 +119,8 @@ struct SectorQuotePayload {
     {
         using common::field;
         using R = SectorQuotePayload;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("changeRate", &R::changeRate)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name),
+                                      field("changeRate", &R::changeRate)};
     }
     LKX_RECORD(SectorQuotePayload)
 };
@@ -133,7 +135,8 @@ struct SectorFundFlowPayload {
     {
         using common::field;
         using R = SectorFundFlowPayload;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("mainNetIn", &R::mainNetIn)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name),
+                                      field("mainNetIn", &R::mainNetIn)};
     }
     LKX_RECORD(SectorFundFlowPayload)
 };
@@ -150,8 +153,9 @@ struct RateQuotePayload {
     {
         using common::field;
         using R = RateQuotePayload;
-        return std::tuple{field("code", &R::code), field("name", &R::name), field("price", &R::price),
-                          field("changeRate", &R::changeRate), field("quoteTimeEpochMs", &R::quoteTimeEpochMs)};
+        return lkx::common::FieldList{field("code", &R::code), field("name", &R::name), field("price", &R::price),
+                                      field("changeRate", &R::changeRate),
+                                      field("quoteTimeEpochMs", &R::quoteTimeEpochMs)};
     }
     LKX_RECORD(RateQuotePayload)
 };
@@ -164,7 +168,8 @@ struct LimitPoolStatsPayload {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("count", &LimitPoolStatsPayload::count), field("date", &LimitPoolStatsPayload::date)};
+        return lkx::common::FieldList{field("count", &LimitPoolStatsPayload::count),
+                                      field("date", &LimitPoolStatsPayload::date)};
     }
     LKX_RECORD(LimitPoolStatsPayload)
 };
@@ -177,8 +182,8 @@ struct NorthBoundInfoPayload {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("shNetIn", &NorthBoundInfoPayload::shNetIn),
-                          field("szNetIn", &NorthBoundInfoPayload::szNetIn)};
+        return lkx::common::FieldList{field("shNetIn", &NorthBoundInfoPayload::shNetIn),
+                                      field("szNetIn", &NorthBoundInfoPayload::szNetIn)};
     }
     LKX_RECORD(NorthBoundInfoPayload)
 };
@@ -193,7 +198,7 @@ struct MarketStatsPayload {
     {
         using common::field;
         using R = MarketStatsPayload;
-        return std::tuple{field("up", &R::up), field("down", &R::down), field("flat", &R::flat)};
+        return lkx::common::FieldList{field("up", &R::up), field("down", &R::down), field("flat", &R::flat)};
     }
     LKX_RECORD(MarketStatsPayload)
 };

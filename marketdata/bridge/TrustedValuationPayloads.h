@@ -34,15 +34,15 @@ struct TrustedValuationHoldingFactsPayload {
     {
         using common::field;
         using R = TrustedValuationHoldingFactsPayload;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("kind", &R::kind),
-                          field("channel", &R::channel),
-                          field("pricingSecid", &R::pricingSecid),
-                          field("units", &R::units),
-                          field("costPrice", &R::costPrice),
-                          field("navLagTradingDays", &R::navLagTradingDays)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("kind", &R::kind),
+                                      field("channel", &R::channel),
+                                      field("pricingSecid", &R::pricingSecid),
+                                      field("units", &R::units),
+                                      field("costPrice", &R::costPrice),
+                                      field("navLagTradingDays", &R::navLagTradingDays)};
     }
     LKX_RECORD(TrustedValuationHoldingFactsPayload)
 };
@@ -62,14 +62,14 @@ struct TrustedValuationAssemblyPayload {
     {
         using common::field;
         using R = TrustedValuationAssemblyPayload;
-        return std::tuple{field("nowEpochMillis", &R::nowEpochMillis),
-                          field("holdings", &R::holdings),
-                          field("fundBatch", &R::fundBatch),
-                          field("stockQuotes", &R::stockQuotes),
-                          field("cashAmount", &R::cashAmount),
-                          field("savingsAssets", &R::savingsAssets),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate)};
+        return lkx::common::FieldList{field("nowEpochMillis", &R::nowEpochMillis),
+                                      field("holdings", &R::holdings),
+                                      field("fundBatch", &R::fundBatch),
+                                      field("stockQuotes", &R::stockQuotes),
+                                      field("cashAmount", &R::cashAmount),
+                                      field("savingsAssets", &R::savingsAssets),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate)};
     }
     LKX_RECORD(TrustedValuationAssemblyPayload)
 };
@@ -84,8 +84,8 @@ struct TrustedValuationRecentGroupPayload {
     {
         using common::field;
         using R = TrustedValuationRecentGroupPayload;
-        return std::tuple{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
-                          field("count", &R::count)};
+        return lkx::common::FieldList{field("dataEpochDay", &R::dataEpochDay), field("profit", &R::profit),
+                                      field("count", &R::count)};
     }
     LKX_RECORD(TrustedValuationRecentGroupPayload)
 };
@@ -124,32 +124,32 @@ struct TrustedValuationHoldingInputPayload {
     {
         using common::field;
         using R = TrustedValuationHoldingInputPayload;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("holdingKind", &R::holdingKind),
-                          field("units", &R::units),
-                          field("costAmount", &R::costAmount),
-                          field("currentAmount", &R::currentAmount),
-                          field("todayBaseAmount", &R::todayBaseAmount),
-                          field("todayProfit", &R::todayProfit),
-                          field("changeRate", &R::changeRate),
-                          field("performanceSource", &R::performanceSource),
-                          field("referenceBasis", &R::referenceBasis),
-                          field("referenceNAV", &R::referenceNAV),
-                          field("referenceProfit", &R::referenceProfit),
-                          field("referenceBaseAmount", &R::referenceBaseAmount),
-                          field("referenceChangeRate", &R::referenceChangeRate),
-                          field("referenceCode", &R::referenceCode),
-                          field("referenceName", &R::referenceName),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("quoteTimeMillis", &R::quoteTimeMillis),
-                          field("priceState", &R::priceState),
-                          field("fetchState", &R::fetchState),
-                          field("latestProfit", &R::latestProfit),
-                          field("latestChangeRate", &R::latestChangeRate),
-                          field("latestEpochDay", &R::latestEpochDay),
-                          field("navLagTradingDays", &R::navLagTradingDays)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("holdingKind", &R::holdingKind),
+                                      field("units", &R::units),
+                                      field("costAmount", &R::costAmount),
+                                      field("currentAmount", &R::currentAmount),
+                                      field("todayBaseAmount", &R::todayBaseAmount),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("changeRate", &R::changeRate),
+                                      field("performanceSource", &R::performanceSource),
+                                      field("referenceBasis", &R::referenceBasis),
+                                      field("referenceNAV", &R::referenceNAV),
+                                      field("referenceProfit", &R::referenceProfit),
+                                      field("referenceBaseAmount", &R::referenceBaseAmount),
+                                      field("referenceChangeRate", &R::referenceChangeRate),
+                                      field("referenceCode", &R::referenceCode),
+                                      field("referenceName", &R::referenceName),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis),
+                                      field("priceState", &R::priceState),
+                                      field("fetchState", &R::fetchState),
+                                      field("latestProfit", &R::latestProfit),
+                                      field("latestChangeRate", &R::latestChangeRate),
+                                      field("latestEpochDay", &R::latestEpochDay),
+                                      field("navLagTradingDays", &R::navLagTradingDays)};
     }
     LKX_RECORD(TrustedValuationHoldingInputPayload)
 };
@@ -167,12 +167,12 @@ struct TrustedValuationPortfolioInputPayload {
     {
         using common::field;
         using R = TrustedValuationPortfolioInputPayload;
-        return std::tuple{field("todayEpochDay", &R::todayEpochDay),
-                          field("holdings", &R::holdings),
-                          field("cashAmount", &R::cashAmount),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate),
-                          field("savingsAssets", &R::savingsAssets)};
+        return lkx::common::FieldList{field("todayEpochDay", &R::todayEpochDay),
+                                      field("holdings", &R::holdings),
+                                      field("cashAmount", &R::cashAmount),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate),
+                                      field("savingsAssets", &R::savingsAssets)};
     }
     LKX_RECORD(TrustedValuationPortfolioInputPayload)
 };
@@ -203,25 +203,25 @@ struct TrustedValuationRowPayload {
     {
         using common::field;
         using R = TrustedValuationRowPayload;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("holdingKind", &R::holdingKind),
-                          field("amount", &R::amount),
-                          field("todayProfit", &R::todayProfit),
-                          field("displayProfit", &R::displayProfit),
-                          field("changeRate", &R::changeRate),
-                          field("dataEpochDay", &R::dataEpochDay),
-                          field("quoteTimeMillis", &R::quoteTimeMillis),
-                          field("source", &R::source),
-                          field("priceState", &R::priceState),
-                          field("fetchState", &R::fetchState),
-                          field("referenceBasis", &R::referenceBasis),
-                          field("referenceNAV", &R::referenceNAV),
-                          field("referenceCode", &R::referenceCode),
-                          field("referenceName", &R::referenceName),
-                          field("inFlight", &R::inFlight),
-                          field("tonightUpdate", &R::tonightUpdate)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("holdingKind", &R::holdingKind),
+                                      field("amount", &R::amount),
+                                      field("todayProfit", &R::todayProfit),
+                                      field("displayProfit", &R::displayProfit),
+                                      field("changeRate", &R::changeRate),
+                                      field("dataEpochDay", &R::dataEpochDay),
+                                      field("quoteTimeMillis", &R::quoteTimeMillis),
+                                      field("source", &R::source),
+                                      field("priceState", &R::priceState),
+                                      field("fetchState", &R::fetchState),
+                                      field("referenceBasis", &R::referenceBasis),
+                                      field("referenceNAV", &R::referenceNAV),
+                                      field("referenceCode", &R::referenceCode),
+                                      field("referenceName", &R::referenceName),
+                                      field("inFlight", &R::inFlight),
+                                      field("tonightUpdate", &R::tonightUpdate)};
     }
     LKX_RECORD(TrustedValuationRowPayload)
 };
@@ -281,52 +281,52 @@ struct TrustedValuationResultPayload {
     {
         using common::field;
         using R = TrustedValuationResultPayload;
-        return std::tuple{field("investmentAssets", &R::investmentAssets),
-                          field("previousCloseAssets", &R::previousCloseAssets),
-                          field("savingsAssets", &R::savingsAssets),
-                          field("totalAssets", &R::totalAssets),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate),
-                          field("state", &R::state),
-                          field("trustedTodayProfit", &R::trustedTodayProfit),
-                          field("trustedTodayReturnRate", &R::trustedTodayReturnRate),
-                          field("trustedTodayBaseAmount", &R::trustedTodayBaseAmount),
-                          field("trustedMarketTodayProfit", &R::trustedMarketTodayProfit),
-                          field("trustedConfirmedTodayProfit", &R::trustedConfirmedTodayProfit),
-                          field("referenceTodayProfit", &R::referenceTodayProfit),
-                          field("referenceTodayReturnRate", &R::referenceTodayReturnRate),
-                          field("referenceTodayBaseAmount", &R::referenceTodayBaseAmount),
-                          field("intradayReferenceTodayProfit", &R::intradayReferenceTodayProfit),
-                          field("intradayReferenceTodayReturnRate", &R::intradayReferenceTodayReturnRate),
-                          field("intradayReferenceTodayBaseAmount", &R::intradayReferenceTodayBaseAmount),
-                          field("intradayTodayProfit", &R::intradayTodayProfit),
-                          field("intradayTodayReturnRate", &R::intradayTodayReturnRate),
-                          field("intradayTodayBaseAmount", &R::intradayTodayBaseAmount),
-                          field("eligibleAmount", &R::eligibleAmount),
-                          field("trustedCoverageAmount", &R::trustedCoverageAmount),
-                          field("referenceCoverageAmount", &R::referenceCoverageAmount),
-                          field("trustedCoverageRate", &R::trustedCoverageRate),
-                          field("referenceCoverageRate", &R::referenceCoverageRate),
-                          field("totalHoldingCount", &R::totalHoldingCount),
-                          field("trustedCount", &R::trustedCount),
-                          field("confirmedCount", &R::confirmedCount),
-                          field("marketCount", &R::marketCount),
-                          field("referenceCount", &R::referenceCount),
-                          field("intradayAvailableCount", &R::intradayAvailableCount),
-                          field("expectedTodayCount", &R::expectedTodayCount),
-                          field("pendingCount", &R::pendingCount),
-                          field("pendingFundCount", &R::pendingFundCount),
-                          field("missingValuationCount", &R::missingValuationCount),
-                          field("staleCacheCount", &R::staleCacheCount),
-                          field("hasStaleData", &R::hasStaleData),
-                          field("valuationDateEpochDays", &R::valuationDateEpochDays),
-                          field("valuationDateCounts", &R::valuationDateCounts),
-                          field("contributionMode", &R::contributionMode),
-                          field("contributionRows", &R::contributionRows),
-                          field("referenceRows", &R::referenceRows),
-                          field("excludedRows", &R::excludedRows),
-                          field("inFlightFundCount", &R::inFlightFundCount),
-                          field("tonightUpdateFundCount", &R::tonightUpdateFundCount)};
+        return lkx::common::FieldList{field("investmentAssets", &R::investmentAssets),
+                                      field("previousCloseAssets", &R::previousCloseAssets),
+                                      field("savingsAssets", &R::savingsAssets),
+                                      field("totalAssets", &R::totalAssets),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate),
+                                      field("state", &R::state),
+                                      field("trustedTodayProfit", &R::trustedTodayProfit),
+                                      field("trustedTodayReturnRate", &R::trustedTodayReturnRate),
+                                      field("trustedTodayBaseAmount", &R::trustedTodayBaseAmount),
+                                      field("trustedMarketTodayProfit", &R::trustedMarketTodayProfit),
+                                      field("trustedConfirmedTodayProfit", &R::trustedConfirmedTodayProfit),
+                                      field("referenceTodayProfit", &R::referenceTodayProfit),
+                                      field("referenceTodayReturnRate", &R::referenceTodayReturnRate),
+                                      field("referenceTodayBaseAmount", &R::referenceTodayBaseAmount),
+                                      field("intradayReferenceTodayProfit", &R::intradayReferenceTodayProfit),
+                                      field("intradayReferenceTodayReturnRate", &R::intradayReferenceTodayReturnRate),
+                                      field("intradayReferenceTodayBaseAmount", &R::intradayReferenceTodayBaseAmount),
+                                      field("intradayTodayProfit", &R::intradayTodayProfit),
+                                      field("intradayTodayReturnRate", &R::intradayTodayReturnRate),
+                                      field("intradayTodayBaseAmount", &R::intradayTodayBaseAmount),
+                                      field("eligibleAmount", &R::eligibleAmount),
+                                      field("trustedCoverageAmount", &R::trustedCoverageAmount),
+                                      field("referenceCoverageAmount", &R::referenceCoverageAmount),
+                                      field("trustedCoverageRate", &R::trustedCoverageRate),
+                                      field("referenceCoverageRate", &R::referenceCoverageRate),
+                                      field("totalHoldingCount", &R::totalHoldingCount),
+                                      field("trustedCount", &R::trustedCount),
+                                      field("confirmedCount", &R::confirmedCount),
+                                      field("marketCount", &R::marketCount),
+                                      field("referenceCount", &R::referenceCount),
+                                      field("intradayAvailableCount", &R::intradayAvailableCount),
+                                      field("expectedTodayCount", &R::expectedTodayCount),
+                                      field("pendingCount", &R::pendingCount),
+                                      field("pendingFundCount", &R::pendingFundCount),
+                                      field("missingValuationCount", &R::missingValuationCount),
+                                      field("staleCacheCount", &R::staleCacheCount),
+                                      field("hasStaleData", &R::hasStaleData),
+                                      field("valuationDateEpochDays", &R::valuationDateEpochDays),
+                                      field("valuationDateCounts", &R::valuationDateCounts),
+                                      field("contributionMode", &R::contributionMode),
+                                      field("contributionRows", &R::contributionRows),
+                                      field("referenceRows", &R::referenceRows),
+                                      field("excludedRows", &R::excludedRows),
+                                      field("inFlightFundCount", &R::inFlightFundCount),
+                                      field("tonightUpdateFundCount", &R::tonightUpdateFundCount)};
     }
     LKX_RECORD(TrustedValuationResultPayload)
 };
@@ -348,15 +348,15 @@ struct TrustedValuationAssemblyResultPayload {
     {
         using common::field;
         using R = TrustedValuationAssemblyResultPayload;
-        return std::tuple{field("generation", &R::generation),
-                          field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("valuation", &R::valuation),
-                          field("recentGroups", &R::recentGroups),
-                          field("recentCombinedProfit", &R::recentCombinedProfit),
-                          field("recentDataEpochDay", &R::recentDataEpochDay),
-                          field("recentDisplayParts", &R::recentDisplayParts),
-                          field("recentBaseAmount", &R::recentBaseAmount),
-                          field("recentReturnRate", &R::recentReturnRate)};
+        return lkx::common::FieldList{field("generation", &R::generation),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("valuation", &R::valuation),
+                                      field("recentGroups", &R::recentGroups),
+                                      field("recentCombinedProfit", &R::recentCombinedProfit),
+                                      field("recentDataEpochDay", &R::recentDataEpochDay),
+                                      field("recentDisplayParts", &R::recentDisplayParts),
+                                      field("recentBaseAmount", &R::recentBaseAmount),
+                                      field("recentReturnRate", &R::recentReturnRate)};
     }
     LKX_RECORD(TrustedValuationAssemblyResultPayload)
 };

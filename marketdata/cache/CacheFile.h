@@ -43,12 +43,12 @@ template <EnvelopeKey PayloadKey, class Payload> struct CacheEnvelope {
         using common::field;
         using common::required;
         using E = CacheEnvelope;
-        return std::tuple{required("schemaVersion", &E::schemaVersion),
-                          field("providerVersion", &E::providerVersion),
-                          field("code", &E::code),
-                          required(PayloadKey.view(), &E::payload),
-                          required("fetchedAtEpochMs", &E::fetchedAtEpochMs),
-                          field("source", &E::source)};
+        return lkx::common::FieldList{required("schemaVersion", &E::schemaVersion),
+                                      field("providerVersion", &E::providerVersion),
+                                      field("code", &E::code),
+                                      required(PayloadKey.view(), &E::payload),
+                                      required("fetchedAtEpochMs", &E::fetchedAtEpochMs),
+                                      field("source", &E::source)};
     }
     LKX_RECORD(CacheEnvelope)
 };

@@ -20,9 +20,9 @@ struct LoadedProfile {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("profile", &LoadedProfile::profile),
-                          required("fetchedAtEpochMs", &LoadedProfile::fetchedAtEpochMs),
-                          required("isFresh", &LoadedProfile::isFresh)};
+        return lkx::common::FieldList{required("profile", &LoadedProfile::profile),
+                                      required("fetchedAtEpochMs", &LoadedProfile::fetchedAtEpochMs),
+                                      required("isFresh", &LoadedProfile::isFresh)};
     }
     LKX_RECORD(LoadedProfile)
 };

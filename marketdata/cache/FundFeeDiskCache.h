@@ -32,9 +32,9 @@ class FundFeeDiskCache {
         static constexpr auto fields()
         {
             using common::required;
-            return std::tuple{required("schedule", &Loaded::schedule),
-                              required("fetchedAtEpochMs", &Loaded::fetchedAtEpochMs),
-                              required("isFresh", &Loaded::isFresh)};
+            return lkx::common::FieldList{required("schedule", &Loaded::schedule),
+                                          required("fetchedAtEpochMs", &Loaded::fetchedAtEpochMs),
+                                          required("isFresh", &Loaded::isFresh)};
         }
         LKX_RECORD(Loaded)
     };

@@ -30,14 +30,14 @@ struct CapabilityRecord {
         using common::field;
         using common::required;
         using R = CapabilityRecord;
-        return std::tuple{required("code", &R::code),
-                          required("identity", &R::identity),
-                          required("currency", &R::currency),
-                          field("hkfcode", &R::hkfcode),
-                          field("name", &R::name),
-                          field("foundDateEpochDay", &R::foundDateEpochDay),
-                          field("identitySource", &R::identitySource),
-                          field("observedAtEpochMillis", &R::observedAtEpochMillis)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("identity", &R::identity),
+                                      required("currency", &R::currency),
+                                      field("hkfcode", &R::hkfcode),
+                                      field("name", &R::name),
+                                      field("foundDateEpochDay", &R::foundDateEpochDay),
+                                      field("identitySource", &R::identitySource),
+                                      field("observedAtEpochMillis", &R::observedAtEpochMillis)};
     }
     LKX_RECORD(CapabilityRecord)
 };
@@ -59,15 +59,15 @@ struct DirectoryRow {
         using common::field;
         using common::required;
         using R = DirectoryRow;
-        return std::tuple{required("code", &R::code),
-                          required("hkfcode", &R::hkfcode),
-                          required("name", &R::name),
-                          required("currencyRaw", &R::currencyRaw),
-                          required("currency", &R::currency),
-                          field("navDateEpochDay", &R::navDateEpochDay),
-                          field("nav", &R::nav),
-                          field("navChangeRate", &R::navChangeRate),
-                          field("purchasableRaw", &R::purchasableRaw)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("hkfcode", &R::hkfcode),
+                                      required("name", &R::name),
+                                      required("currencyRaw", &R::currencyRaw),
+                                      required("currency", &R::currency),
+                                      field("navDateEpochDay", &R::navDateEpochDay),
+                                      field("nav", &R::nav),
+                                      field("navChangeRate", &R::navChangeRate),
+                                      field("purchasableRaw", &R::purchasableRaw)};
     }
     LKX_RECORD(DirectoryRow)
 };
@@ -89,16 +89,16 @@ struct LoadedCapability {
     {
         using common::required;
         using C = LoadedCapability;
-        return std::tuple{required("code", &C::code),
-                          required("identity", &C::identity),
-                          required("currency", &C::currency),
-                          required("hkfcode", &C::hkfcode),
-                          required("name", &C::name),
-                          required("foundDateEpochDay", &C::foundDateEpochDay),
-                          required("identitySource", &C::identitySource),
-                          required("observedAtEpochMillis", &C::observedAtEpochMillis),
-                          required("fetchedAtEpochMs", &C::fetchedAtEpochMs),
-                          required("isFresh", &C::isFresh)};
+        return lkx::common::FieldList{required("code", &C::code),
+                                      required("identity", &C::identity),
+                                      required("currency", &C::currency),
+                                      required("hkfcode", &C::hkfcode),
+                                      required("name", &C::name),
+                                      required("foundDateEpochDay", &C::foundDateEpochDay),
+                                      required("identitySource", &C::identitySource),
+                                      required("observedAtEpochMillis", &C::observedAtEpochMillis),
+                                      required("fetchedAtEpochMs", &C::fetchedAtEpochMs),
+                                      required("isFresh", &C::isFresh)};
     }
     LKX_RECORD(LoadedCapability)
 };
@@ -112,9 +112,9 @@ struct LoadedDirectory {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("entries", &LoadedDirectory::entries),
-                          required("fetchedAtEpochMs", &LoadedDirectory::fetchedAtEpochMs),
-                          required("isFresh", &LoadedDirectory::isFresh)};
+        return lkx::common::FieldList{required("entries", &LoadedDirectory::entries),
+                                      required("fetchedAtEpochMs", &LoadedDirectory::fetchedAtEpochMs),
+                                      required("isFresh", &LoadedDirectory::isFresh)};
     }
     LKX_RECORD(LoadedDirectory)
 };

@@ -1,5 +1,6 @@
 #include "marketdata/cache/QuoteCacheStore.h"
 
+#include "core/common/Record.h"
 #include "marketdata/infrastructure/TextDecoder.h"
 #include "marketdata/model/MarketDataJson.h"
 
@@ -13,7 +14,7 @@ namespace {
 // instant beyond the ISO years) is left out, so one bad quote cannot lose the whole snapshot.
 template <class Quote> Quote storable(Quote quote)
 {
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {

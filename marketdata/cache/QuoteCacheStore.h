@@ -20,9 +20,9 @@ struct QuotesCache {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("fundQuotes", &QuotesCache::fundQuotes),
-                          field("stockQuotes", &QuotesCache::stockQuotes),
-                          field("savedAtEpochMs", &QuotesCache::savedAtEpochMs)};
+        return lkx::common::FieldList{field("fundQuotes", &QuotesCache::fundQuotes),
+                                      field("stockQuotes", &QuotesCache::stockQuotes),
+                                      field("savedAtEpochMs", &QuotesCache::savedAtEpochMs)};
     }
     LKX_RECORD(QuotesCache)
 };

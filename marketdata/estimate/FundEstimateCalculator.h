@@ -18,8 +18,8 @@ struct FundEstimateResult {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("estimateNAV", &FundEstimateResult::estimateNAV),
-                          required("estimateChangeRate", &FundEstimateResult::estimateChangeRate)};
+        return lkx::common::FieldList{required("estimateNAV", &FundEstimateResult::estimateNAV),
+                                      required("estimateChangeRate", &FundEstimateResult::estimateChangeRate)};
     }
     LKX_RECORD(FundEstimateResult)
 };

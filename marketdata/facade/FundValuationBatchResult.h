@@ -21,8 +21,8 @@ struct FundValuationBatchQuote {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("code", &FundValuationBatchQuote::code),
-                          field("result", &FundValuationBatchQuote::result)};
+        return lkx::common::FieldList{field("code", &FundValuationBatchQuote::code),
+                                      field("result", &FundValuationBatchQuote::result)};
     }
     LKX_RECORD(FundValuationBatchQuote)
 };
@@ -42,8 +42,9 @@ struct FundValuationBatchResult {
     {
         using common::field;
         using R = FundValuationBatchResult;
-        return std::tuple{field("generation", &R::generation), field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          field("quotes", &R::quotes), field("references", &R::references)};
+        return lkx::common::FieldList{field("generation", &R::generation),
+                                      field("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+                                      field("quotes", &R::quotes), field("references", &R::references)};
     }
     LKX_RECORD(FundValuationBatchResult)
 };

@@ -24,8 +24,9 @@ struct LoadedFundDividends {
     {
         using common::required;
         using L = LoadedFundDividends;
-        return std::tuple{required("records", &L::records), required("fetchedAtEpochMs", &L::fetchedAtEpochMs),
-                          required("isFresh", &L::isFresh)};
+        return lkx::common::FieldList{required("records", &L::records),
+                                      required("fetchedAtEpochMs", &L::fetchedAtEpochMs),
+                                      required("isFresh", &L::isFresh)};
     }
     LKX_RECORD(LoadedFundDividends)
 };

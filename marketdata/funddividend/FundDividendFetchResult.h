@@ -32,9 +32,10 @@ struct FundDividendFetchResult {
     {
         using common::required;
         using R = FundDividendFetchResult;
-        return std::tuple{required("records", &R::records), required("status", &R::status),
-                          required("source", &R::source),   required("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
-                          required("isStale", &R::isStale), required("errorCode", &R::errorCode)};
+        return lkx::common::FieldList{
+            required("records", &R::records), required("status", &R::status),
+            required("source", &R::source),   required("fetchedAtEpochMillis", &R::fetchedAtEpochMillis),
+            required("isStale", &R::isStale), required("errorCode", &R::errorCode)};
     }
     LKX_RECORD(FundDividendFetchResult)
 };

@@ -29,8 +29,8 @@ class FundDividendProvider {
         static constexpr auto fields()
         {
             using common::required;
-            return std::tuple{required("records", &ParsedPage::records),
-                              required("isEmptyNotice", &ParsedPage::isEmptyNotice)};
+            return lkx::common::FieldList{required("records", &ParsedPage::records),
+                                          required("isEmptyNotice", &ParsedPage::isEmptyNotice)};
         }
         LKX_RECORD(ParsedPage)
     };

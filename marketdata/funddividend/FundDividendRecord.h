@@ -33,16 +33,16 @@ struct FundDividendRecord {
     {
         using common::required;
         using R = FundDividendRecord;
-        return std::tuple{required("fundCode", &R::fundCode),
-                          required("recordDate", &R::recordDate),
-                          required("exDividendDate", &R::exDividendDate),
-                          required("perShare", &R::perShare),
-                          required("dividendPlan", &R::dividendPlan),
-                          required("paymentDate", &R::paymentDate),
-                          required("source", &R::source),
-                          required("sourceRecordId", &R::sourceRecordId),
-                          required("rawPlanText", &R::rawPlanText),
-                          required("parseStatus", &R::parseStatus)};
+        return lkx::common::FieldList{required("fundCode", &R::fundCode),
+                                      required("recordDate", &R::recordDate),
+                                      required("exDividendDate", &R::exDividendDate),
+                                      required("perShare", &R::perShare),
+                                      required("dividendPlan", &R::dividendPlan),
+                                      required("paymentDate", &R::paymentDate),
+                                      required("source", &R::source),
+                                      required("sourceRecordId", &R::sourceRecordId),
+                                      required("rawPlanText", &R::rawPlanText),
+                                      required("parseStatus", &R::parseStatus)};
     }
     LKX_RECORD(FundDividendRecord)
 };

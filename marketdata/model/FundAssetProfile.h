@@ -37,17 +37,17 @@ struct FundAssetProfile {
         using common::field;
         using common::required;
         using P = FundAssetProfile;
-        return std::tuple{required("code", &P::code),
-                          field("typeLabel", &P::typeLabel),
-                          field("typeCode", &P::typeCode),
-                          field("indexCode", &P::indexCode),
-                          field("stockPercent", &P::stockPercent),
-                          field("bondPercent", &P::bondPercent),
-                          field("cashPercent", &P::cashPercent),
-                          field("netAsset", &P::netAsset),
-                          field("allocationQuarter", &P::allocationQuarter),
-                          required("fetchedAtEpochMs", &P::fetchedAtEpochMs),
-                          required("source", &P::source)};
+        return lkx::common::FieldList{required("code", &P::code),
+                                      field("typeLabel", &P::typeLabel),
+                                      field("typeCode", &P::typeCode),
+                                      field("indexCode", &P::indexCode),
+                                      field("stockPercent", &P::stockPercent),
+                                      field("bondPercent", &P::bondPercent),
+                                      field("cashPercent", &P::cashPercent),
+                                      field("netAsset", &P::netAsset),
+                                      field("allocationQuarter", &P::allocationQuarter),
+                                      required("fetchedAtEpochMs", &P::fetchedAtEpochMs),
+                                      required("source", &P::source)};
     }
     LKX_RECORD(FundAssetProfile)
 };
@@ -58,13 +58,13 @@ class FundAssetProfileOutcome {
     struct Fresh {
         FundAssetProfile profile{};
         static constexpr std::string_view kTypeName = "Fresh";
-        static constexpr auto fields() { return std::tuple{common::required("profile", &Fresh::profile)}; }
+        static constexpr auto fields() { return lkx::common::FieldList{common::required("profile", &Fresh::profile)}; }
         LKX_RECORD(Fresh)
     };
     struct Stale {
         FundAssetProfile profile{};
         static constexpr std::string_view kTypeName = "Stale";
-        static constexpr auto fields() { return std::tuple{common::required("profile", &Stale::profile)}; }
+        static constexpr auto fields() { return lkx::common::FieldList{common::required("profile", &Stale::profile)}; }
         LKX_RECORD(Stale)
     };
     // The sources know neither an allocation nor a type reference for the fund.
@@ -75,7 +75,7 @@ class FundAssetProfileOutcome {
     struct Error {
         std::optional<std::string> message{};
         static constexpr std::string_view kTypeName = "Error";
-        static constexpr auto fields() { return std::tuple{common::required("message", &Error::message)}; }
+        static constexpr auto fields() { return lkx::common::FieldList{common::required("message", &Error::message)}; }
         LKX_RECORD(Error)
     };
 

@@ -22,8 +22,8 @@ struct ReturnRates {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("m1", &ReturnRates::m1), field("m3", &ReturnRates::m3), field("m6", &ReturnRates::m6),
-                          field("y1", &ReturnRates::y1)};
+        return lkx::common::FieldList{field("m1", &ReturnRates::m1), field("m3", &ReturnRates::m3),
+                                      field("m6", &ReturnRates::m6), field("y1", &ReturnRates::y1)};
     }
     LKX_RECORD(ReturnRates)
 };
@@ -41,9 +41,9 @@ struct AssetAllocation {
     {
         using common::field;
         using A = AssetAllocation;
-        return std::tuple{field("stockRatio", &A::stockRatio), field("bondRatio", &A::bondRatio),
-                          field("cashRatio", &A::cashRatio), field("netAsset", &A::netAsset),
-                          field("quarter", &A::quarter)};
+        return lkx::common::FieldList{field("stockRatio", &A::stockRatio), field("bondRatio", &A::bondRatio),
+                                      field("cashRatio", &A::cashRatio), field("netAsset", &A::netAsset),
+                                      field("quarter", &A::quarter)};
     }
     LKX_RECORD(AssetAllocation)
 };
@@ -58,8 +58,8 @@ struct ScalePoint {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("quarter", &ScalePoint::quarter), field("scale", &ScalePoint::scale),
-                          field("mom", &ScalePoint::mom)};
+        return lkx::common::FieldList{field("quarter", &ScalePoint::quarter), field("scale", &ScalePoint::scale),
+                                      field("mom", &ScalePoint::mom)};
     }
     LKX_RECORD(ScalePoint)
 };
@@ -76,8 +76,8 @@ struct FundManager {
     {
         using common::field;
         using M = FundManager;
-        return std::tuple{field("name", &M::name), field("workTime", &M::workTime), field("fundSize", &M::fundSize),
-                          codecField<WebAddressCodec>("pic", &M::pic)};
+        return lkx::common::FieldList{field("name", &M::name), field("workTime", &M::workTime),
+                                      field("fundSize", &M::fundSize), codecField<WebAddressCodec>("pic", &M::pic)};
     }
     LKX_RECORD(FundManager)
 };
@@ -92,8 +92,8 @@ struct RankPoint {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("date", &RankPoint::date), field("rank", &RankPoint::rank),
-                          field("total", &RankPoint::total)};
+        return lkx::common::FieldList{field("date", &RankPoint::date), field("rank", &RankPoint::rank),
+                                      field("total", &RankPoint::total)};
     }
     LKX_RECORD(RankPoint)
 };
@@ -115,14 +115,14 @@ struct FundDetail {
     {
         using common::field;
         using D = FundDetail;
-        return std::tuple{field("code", &D::code),
-                          field("name", &D::name),
-                          field("navTrend", &D::navTrend),
-                          field("returns", &D::returns),
-                          field("assetAllocation", &D::assetAllocation),
-                          field("scaleTrend", &D::scaleTrend),
-                          field("fundManagers", &D::fundManagers),
-                          field("rateInSimilar", &D::rateInSimilar)};
+        return lkx::common::FieldList{field("code", &D::code),
+                                      field("name", &D::name),
+                                      field("navTrend", &D::navTrend),
+                                      field("returns", &D::returns),
+                                      field("assetAllocation", &D::assetAllocation),
+                                      field("scaleTrend", &D::scaleTrend),
+                                      field("fundManagers", &D::fundManagers),
+                                      field("rateInSimilar", &D::rateInSimilar)};
     }
     LKX_RECORD(FundDetail)
 };
@@ -137,7 +137,7 @@ struct LinkedEtf {
     {
         using common::field;
         using common::required;
-        return std::tuple{required("code", &LinkedEtf::code), field("name", &LinkedEtf::name)};
+        return lkx::common::FieldList{required("code", &LinkedEtf::code), field("name", &LinkedEtf::name)};
     }
     LKX_RECORD(LinkedEtf)
 };

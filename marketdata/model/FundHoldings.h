@@ -24,8 +24,8 @@ struct FundHolding {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("code", &FundHolding::code), field("market", &FundHolding::market),
-                          field("name", &FundHolding::name), field("weight", &FundHolding::weight)};
+        return lkx::common::FieldList{field("code", &FundHolding::code), field("market", &FundHolding::market),
+                                      field("name", &FundHolding::name), field("weight", &FundHolding::weight)};
     }
     LKX_RECORD(FundHolding)
 };
@@ -42,8 +42,8 @@ struct FundHoldings {
     {
         using common::field;
         using H = FundHoldings;
-        return std::tuple{field("fundCode", &H::fundCode), field("reportQuarter", &H::reportQuarter),
-                          field("stockPosition", &H::stockPosition), field("stocks", &H::stocks)};
+        return lkx::common::FieldList{field("fundCode", &H::fundCode), field("reportQuarter", &H::reportQuarter),
+                                      field("stockPosition", &H::stockPosition), field("stocks", &H::stocks)};
     }
     LKX_RECORD(FundHoldings)
 };
@@ -61,8 +61,8 @@ struct HoldingQuote {
     {
         using common::field;
         using Q = HoldingQuote;
-        return std::tuple{field("name", &Q::name), field("code", &Q::code), field("market", &Q::market),
-                          field("weight", &Q::weight), field("changeRate", &Q::changeRate)};
+        return lkx::common::FieldList{field("name", &Q::name), field("code", &Q::code), field("market", &Q::market),
+                                      field("weight", &Q::weight), field("changeRate", &Q::changeRate)};
     }
     LKX_RECORD(HoldingQuote)
 };

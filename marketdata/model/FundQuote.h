@@ -38,20 +38,20 @@ struct FundQuote {
     {
         using common::field;
         using Q = FundQuote;
-        return std::tuple{field("code", &Q::code),
-                          field("name", &Q::name),
-                          field("navDate", &Q::navDate),
-                          field("unitNAV", &Q::unitNAV),
-                          field("navChangeRate", &Q::navChangeRate),
-                          field("estimateNAV", &Q::estimateNAV),
-                          field("estimateChangeRate", &Q::estimateChangeRate),
-                          field("estimateTime", &Q::estimateTime),
-                          field("isEstimated", &Q::isEstimated),
-                          field("indexCode", &Q::indexCode),
-                          field("indexName", &Q::indexName),
-                          field("indexExch", &Q::indexExch),
-                          field("indexChangeRate", &Q::indexChangeRate),
-                          field("estimateSource", &Q::estimateSource)};
+        return lkx::common::FieldList{field("code", &Q::code),
+                                      field("name", &Q::name),
+                                      field("navDate", &Q::navDate),
+                                      field("unitNAV", &Q::unitNAV),
+                                      field("navChangeRate", &Q::navChangeRate),
+                                      field("estimateNAV", &Q::estimateNAV),
+                                      field("estimateChangeRate", &Q::estimateChangeRate),
+                                      field("estimateTime", &Q::estimateTime),
+                                      field("isEstimated", &Q::isEstimated),
+                                      field("indexCode", &Q::indexCode),
+                                      field("indexName", &Q::indexName),
+                                      field("indexExch", &Q::indexExch),
+                                      field("indexChangeRate", &Q::indexChangeRate),
+                                      field("estimateSource", &Q::estimateSource)};
     }
     LKX_RECORD(FundQuote)
 };
@@ -81,10 +81,10 @@ class FundQuoteFetchResult {
     {
         using common::required;
         using R = FundQuoteFetchResult;
-        return std::tuple{required("quote", &R::quote_), required("state", &R::state_),
-                          required("provider", &R::provider_),
-                          required("fetchedAtEpochMillis", &R::fetchedAtEpochMillis_),
-                          required("lastAttemptErrorCode", &R::lastAttemptErrorCode_)};
+        return lkx::common::FieldList{required("quote", &R::quote_), required("state", &R::state_),
+                                      required("provider", &R::provider_),
+                                      required("fetchedAtEpochMillis", &R::fetchedAtEpochMillis_),
+                                      required("lastAttemptErrorCode", &R::lastAttemptErrorCode_)};
     }
     LKX_RECORD(FundQuoteFetchResult)
 

@@ -29,15 +29,15 @@ struct FundReferenceObservation {
     {
         using common::required;
         using O = FundReferenceObservation;
-        return std::tuple{required("code", &O::code),
-                          required("basis", &O::basis),
-                          required("referenceNAV", &O::referenceNAV),
-                          required("referenceChangeRate", &O::referenceChangeRate),
-                          required("dataEpochDay", &O::dataEpochDay),
-                          required("quoteTimeMillis", &O::quoteTimeMillis),
-                          required("referenceCode", &O::referenceCode),
-                          required("referenceName", &O::referenceName),
-                          required("fetchState", &O::fetchState)};
+        return lkx::common::FieldList{required("code", &O::code),
+                                      required("basis", &O::basis),
+                                      required("referenceNAV", &O::referenceNAV),
+                                      required("referenceChangeRate", &O::referenceChangeRate),
+                                      required("dataEpochDay", &O::dataEpochDay),
+                                      required("quoteTimeMillis", &O::quoteTimeMillis),
+                                      required("referenceCode", &O::referenceCode),
+                                      required("referenceName", &O::referenceName),
+                                      required("fetchState", &O::fetchState)};
     }
     LKX_RECORD(FundReferenceObservation)
 };

@@ -25,8 +25,8 @@ struct ListedFundAuthority {
     {
         using common::field;
         using A = ListedFundAuthority;
-        return std::tuple{field("isexchg", &A::isexchg), field("listTexch", &A::listTexch),
-                          field("typeLabel", &A::typeLabel), field("typeCode", &A::typeCode)};
+        return lkx::common::FieldList{field("isexchg", &A::isexchg), field("listTexch", &A::listTexch),
+                                      field("typeLabel", &A::typeLabel), field("typeCode", &A::typeCode)};
     }
     LKX_RECORD(ListedFundAuthority)
 };
@@ -50,13 +50,14 @@ struct FundTypeReference {
         using common::field;
         using common::required;
         using R = FundTypeReference;
-        return std::tuple{required("code", &R::code),
-                          field("typeLabel", &R::typeLabel),
-                          field("typeCode", &R::typeCode),
-                          field("indexCode", &R::indexCode),
-                          field("indexName", &R::indexName),
-                          field("riskLevel", &R::riskLevel),
-                          field("subscriptionConfirmationLagTradingDays", &R::subscriptionConfirmationLagTradingDays)};
+        return lkx::common::FieldList{
+            required("code", &R::code),
+            field("typeLabel", &R::typeLabel),
+            field("typeCode", &R::typeCode),
+            field("indexCode", &R::indexCode),
+            field("indexName", &R::indexName),
+            field("riskLevel", &R::riskLevel),
+            field("subscriptionConfirmationLagTradingDays", &R::subscriptionConfirmationLagTradingDays)};
     }
     LKX_RECORD(FundTypeReference)
 };
@@ -70,15 +71,18 @@ class ListedFundTypeResolution {
         static constexpr std::string_view kTypeName = "Resolved";
         static constexpr auto fields()
         {
-            return std::tuple{common::required("type", &Resolved::type),
-                              common::required("reference", &Resolved::reference)};
+            return lkx::common::FieldList{common::required("type", &Resolved::type),
+                                          common::required("reference", &Resolved::reference)};
         }
         LKX_RECORD(Resolved)
     };
     struct FetchFailed {
         std::optional<std::string> message{};
         static constexpr std::string_view kTypeName = "FetchFailed";
-        static constexpr auto fields() { return std::tuple{common::required("message", &FetchFailed::message)}; }
+        static constexpr auto fields()
+        {
+            return lkx::common::FieldList{common::required("message", &FetchFailed::message)};
+        }
         LKX_RECORD(FetchFailed)
     };
 
@@ -102,7 +106,10 @@ class FundTypeReferenceOutcome {
     struct Supported {
         std::optional<FundTypeReference> reference{};
         static constexpr std::string_view kTypeName = "Supported";
-        static constexpr auto fields() { return std::tuple{common::required("reference", &Supported::reference)}; }
+        static constexpr auto fields()
+        {
+            return lkx::common::FieldList{common::required("reference", &Supported::reference)};
+        }
         LKX_RECORD(Supported)
     };
     struct Unsupported {
@@ -111,8 +118,8 @@ class FundTypeReferenceOutcome {
         static constexpr std::string_view kTypeName = "Unsupported";
         static constexpr auto fields()
         {
-            return std::tuple{common::required("reference", &Unsupported::reference),
-                              common::required("message", &Unsupported::message)};
+            return lkx::common::FieldList{common::required("reference", &Unsupported::reference),
+                                          common::required("message", &Unsupported::message)};
         }
         LKX_RECORD(Unsupported)
     };
@@ -123,7 +130,10 @@ class FundTypeReferenceOutcome {
     struct FetchFailed {
         std::optional<std::string> message{};
         static constexpr std::string_view kTypeName = "FetchFailed";
-        static constexpr auto fields() { return std::tuple{common::required("message", &FetchFailed::message)}; }
+        static constexpr auto fields()
+        {
+            return lkx::common::FieldList{common::required("message", &FetchFailed::message)};
+        }
         LKX_RECORD(FetchFailed)
     };
 

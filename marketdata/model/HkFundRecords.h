@@ -44,19 +44,19 @@ struct HkFundCapabilityResult {
     {
         using common::required;
         using R = HkFundCapabilityResult;
-        return std::tuple{required("code", &R::code),
-                          required("isCandidate", &R::isCandidate),
-                          required("identity", &R::identity),
-                          required("currency", &R::currency),
-                          required("currencyCapability", &R::currencyCapability),
-                          required("hkfcode", &R::hkfcode),
-                          required("name", &R::name),
-                          required("foundDateEpochDay", &R::foundDateEpochDay),
-                          required("cacheState", &R::cacheState),
-                          required("observedAtEpochMillis", &R::observedAtEpochMillis),
-                          required("identitySource", &R::identitySource),
-                          required("currencySource", &R::currencySource),
-                          required("lastErrorCode", &R::lastErrorCode)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("isCandidate", &R::isCandidate),
+                                      required("identity", &R::identity),
+                                      required("currency", &R::currency),
+                                      required("currencyCapability", &R::currencyCapability),
+                                      required("hkfcode", &R::hkfcode),
+                                      required("name", &R::name),
+                                      required("foundDateEpochDay", &R::foundDateEpochDay),
+                                      required("cacheState", &R::cacheState),
+                                      required("observedAtEpochMillis", &R::observedAtEpochMillis),
+                                      required("identitySource", &R::identitySource),
+                                      required("currencySource", &R::currencySource),
+                                      required("lastErrorCode", &R::lastErrorCode)};
     }
     LKX_RECORD(HkFundCapabilityResult)
 
@@ -85,15 +85,15 @@ struct HkFundDirectoryEntry {
     {
         using common::required;
         using E = HkFundDirectoryEntry;
-        return std::tuple{required("code", &E::code),
-                          required("hkfcode", &E::hkfcode),
-                          required("name", &E::name),
-                          required("currencyRaw", &E::currencyRaw),
-                          required("currency", &E::currency),
-                          required("navDateEpochDay", &E::navDateEpochDay),
-                          required("nav", &E::nav),
-                          required("navChangeRate", &E::navChangeRate),
-                          required("purchasableRaw", &E::purchasableRaw)};
+        return lkx::common::FieldList{required("code", &E::code),
+                                      required("hkfcode", &E::hkfcode),
+                                      required("name", &E::name),
+                                      required("currencyRaw", &E::currencyRaw),
+                                      required("currency", &E::currency),
+                                      required("navDateEpochDay", &E::navDateEpochDay),
+                                      required("nav", &E::nav),
+                                      required("navChangeRate", &E::navChangeRate),
+                                      required("purchasableRaw", &E::purchasableRaw)};
     }
     LKX_RECORD(HkFundDirectoryEntry)
 };
@@ -112,12 +112,12 @@ struct HkFundIdentityObservation {
     {
         using common::required;
         using O = HkFundIdentityObservation;
-        return std::tuple{required("source", &O::source),
-                          required("code", &O::code),
-                          required("state", &O::state),
-                          required("hkfcode", &O::hkfcode),
-                          required("foundDateEpochDay", &O::foundDateEpochDay),
-                          required("observedAtEpochMillis", &O::observedAtEpochMillis)};
+        return lkx::common::FieldList{required("source", &O::source),
+                                      required("code", &O::code),
+                                      required("state", &O::state),
+                                      required("hkfcode", &O::hkfcode),
+                                      required("foundDateEpochDay", &O::foundDateEpochDay),
+                                      required("observedAtEpochMillis", &O::observedAtEpochMillis)};
     }
     LKX_RECORD(HkFundIdentityObservation)
 };
@@ -136,12 +136,12 @@ struct HkFundCurrencyObservation {
     {
         using common::required;
         using O = HkFundCurrencyObservation;
-        return std::tuple{required("source", &O::source),
-                          required("code", &O::code),
-                          required("raw", &O::raw),
-                          required("normalized", &O::normalized),
-                          required("authoritative", &O::authoritative),
-                          required("observedAtEpochMillis", &O::observedAtEpochMillis)};
+        return lkx::common::FieldList{required("source", &O::source),
+                                      required("code", &O::code),
+                                      required("raw", &O::raw),
+                                      required("normalized", &O::normalized),
+                                      required("authoritative", &O::authoritative),
+                                      required("observedAtEpochMillis", &O::observedAtEpochMillis)};
     }
     LKX_RECORD(HkFundCurrencyObservation)
 };
@@ -155,8 +155,9 @@ struct HkFundNavRow {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("dateEpochDay", &HkFundNavRow::dateEpochDay), required("nav", &HkFundNavRow::nav),
-                          required("changeRate", &HkFundNavRow::changeRate)};
+        return lkx::common::FieldList{required("dateEpochDay", &HkFundNavRow::dateEpochDay),
+                                      required("nav", &HkFundNavRow::nav),
+                                      required("changeRate", &HkFundNavRow::changeRate)};
     }
     LKX_RECORD(HkFundNavRow)
 };
@@ -177,14 +178,14 @@ struct HkFundNavPage {
     {
         using common::required;
         using P = HkFundNavPage;
-        return std::tuple{required("source", &P::source),
-                          required("code", &P::code),
-                          required("rows", &P::rows),
-                          required("totalCount", &P::totalCount),
-                          required("totalPages", &P::totalPages),
-                          required("pageIndex", &P::pageIndex),
-                          required("pageSize", &P::pageSize),
-                          required("currency", &P::currency)};
+        return lkx::common::FieldList{required("source", &P::source),
+                                      required("code", &P::code),
+                                      required("rows", &P::rows),
+                                      required("totalCount", &P::totalCount),
+                                      required("totalPages", &P::totalPages),
+                                      required("pageIndex", &P::pageIndex),
+                                      required("pageSize", &P::pageSize),
+                                      required("currency", &P::currency)};
     }
     LKX_RECORD(HkFundNavPage)
 };

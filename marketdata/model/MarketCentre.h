@@ -49,8 +49,8 @@ struct SectorQuote {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("code", &SectorQuote::code), field("name", &SectorQuote::name),
-                          field("changeRate", &SectorQuote::changeRate)};
+        return lkx::common::FieldList{field("code", &SectorQuote::code), field("name", &SectorQuote::name),
+                                      field("changeRate", &SectorQuote::changeRate)};
     }
     LKX_RECORD(SectorQuote)
 };
@@ -65,8 +65,8 @@ struct SectorFundFlow {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("code", &SectorFundFlow::code), field("name", &SectorFundFlow::name),
-                          field("mainNetIn", &SectorFundFlow::mainNetIn)};
+        return lkx::common::FieldList{field("code", &SectorFundFlow::code), field("name", &SectorFundFlow::name),
+                                      field("mainNetIn", &SectorFundFlow::mainNetIn)};
     }
     LKX_RECORD(SectorFundFlow)
 };
@@ -84,8 +84,9 @@ struct RateQuote {
     {
         using common::field;
         using Q = RateQuote;
-        return std::tuple{field("code", &Q::code), field("name", &Q::name), field("price", &Q::price),
-                          field("changeRate", &Q::changeRate), field("quoteTimeEpochMs", &Q::quoteTimeEpochMs)};
+        return lkx::common::FieldList{field("code", &Q::code), field("name", &Q::name), field("price", &Q::price),
+                                      field("changeRate", &Q::changeRate),
+                                      field("quoteTimeEpochMs", &Q::quoteTimeEpochMs)};
     }
     LKX_RECORD(RateQuote)
 };
@@ -99,7 +100,7 @@ struct LimitPoolStats {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("count", &LimitPoolStats::count), field("date", &LimitPoolStats::date)};
+        return lkx::common::FieldList{field("count", &LimitPoolStats::count), field("date", &LimitPoolStats::date)};
     }
     LKX_RECORD(LimitPoolStats)
 };
@@ -112,7 +113,8 @@ struct NorthBoundInfo {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("shNetIn", &NorthBoundInfo::shNetIn), field("szNetIn", &NorthBoundInfo::szNetIn)};
+        return lkx::common::FieldList{field("shNetIn", &NorthBoundInfo::shNetIn),
+                                      field("szNetIn", &NorthBoundInfo::szNetIn)};
     }
     LKX_RECORD(NorthBoundInfo)
 };
@@ -127,8 +129,8 @@ struct MarketStats {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("up", &MarketStats::up), field("down", &MarketStats::down),
-                          field("flat", &MarketStats::flat)};
+        return lkx::common::FieldList{field("up", &MarketStats::up), field("down", &MarketStats::down),
+                                      field("flat", &MarketStats::flat)};
     }
     LKX_RECORD(MarketStats)
 };

@@ -20,8 +20,8 @@ struct NavPoint {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("date", &NavPoint::date), field("nav", &NavPoint::nav),
-                          field("dailyReturn", &NavPoint::dailyReturn)};
+        return lkx::common::FieldList{field("date", &NavPoint::date), field("nav", &NavPoint::nav),
+                                      field("dailyReturn", &NavPoint::dailyReturn)};
     }
     LKX_RECORD(NavPoint)
 };
@@ -63,17 +63,17 @@ struct NavHistoryRangeResult {
         using common::field;
         using common::required;
         using R = NavHistoryRangeResult;
-        return std::tuple{required("code", &R::code),
-                          required("points", &R::points),
-                          field("requestedFrom", &R::requestedFrom),
-                          field("requestedTo", &R::requestedTo),
-                          field("completeFrom", &R::completeFrom),
-                          field("completeThrough", &R::completeThrough),
-                          field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
-                          field("source", &R::source),
-                          required("fetchedAtMs", &R::fetchedAtMs),
-                          field("anchorPoint", &R::anchorPoint),
-                          field("anchorStatus", &R::anchorStatus)};
+        return lkx::common::FieldList{required("code", &R::code),
+                                      required("points", &R::points),
+                                      field("requestedFrom", &R::requestedFrom),
+                                      field("requestedTo", &R::requestedTo),
+                                      field("completeFrom", &R::completeFrom),
+                                      field("completeThrough", &R::completeThrough),
+                                      field("isAuthoritativeComplete", &R::isAuthoritativeComplete),
+                                      field("source", &R::source),
+                                      required("fetchedAtMs", &R::fetchedAtMs),
+                                      field("anchorPoint", &R::anchorPoint),
+                                      field("anchorStatus", &R::anchorStatus)};
     }
     LKX_RECORD(NavHistoryRangeResult)
 };

@@ -27,8 +27,8 @@ struct SearchResult {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("id", &SearchResult::id), field("kind", &SearchResult::kind),
-                          field("code", &SearchResult::code), field("name", &SearchResult::name)};
+        return lkx::common::FieldList{field("id", &SearchResult::id), field("kind", &SearchResult::kind),
+                                      field("code", &SearchResult::code), field("name", &SearchResult::name)};
     }
     LKX_RECORD(SearchResult)
 };

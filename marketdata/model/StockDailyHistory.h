@@ -22,7 +22,8 @@ struct StockDailyPoint {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("epochDay", &StockDailyPoint::epochDay), required("close", &StockDailyPoint::close)};
+        return lkx::common::FieldList{required("epochDay", &StockDailyPoint::epochDay),
+                                      required("close", &StockDailyPoint::close)};
     }
     LKX_RECORD(StockDailyPoint)
 };
@@ -40,8 +41,8 @@ struct StockExecutionNormalization {
         static constexpr auto fields()
         {
             using common::required;
-            return std::tuple{required("multiplier", &PriceTransform::multiplier),
-                              required("offset", &PriceTransform::offset)};
+            return lkx::common::FieldList{required("multiplier", &PriceTransform::multiplier),
+                                          required("offset", &PriceTransform::offset)};
         }
         LKX_RECORD(PriceTransform)
     };
@@ -60,7 +61,7 @@ struct StockExecutionNormalization {
     static constexpr std::string_view kTypeName = "StockExecutionNormalization";
     static constexpr auto fields()
     {
-        return std::tuple{common::required("transforms", &StockExecutionNormalization::transforms)};
+        return lkx::common::FieldList{common::required("transforms", &StockExecutionNormalization::transforms)};
     }
     LKX_RECORD(StockExecutionNormalization)
 };
@@ -86,19 +87,19 @@ struct StockDailyHistoryRangeResult {
     {
         using common::required;
         using R = StockDailyHistoryRangeResult;
-        return std::tuple{required("points", &R::points),
-                          required("marketDays", &R::marketDays),
-                          required("requestedFrom", &R::requestedFrom),
-                          required("requestedTo", &R::requestedTo),
-                          required("completeFrom", &R::completeFrom),
-                          required("completeThrough", &R::completeThrough),
-                          required("lastPricedEpochDay", &R::lastPricedEpochDay),
-                          required("leadingAnchorClose", &R::leadingAnchorClose),
-                          required("isAuthoritativeComplete", &R::isAuthoritativeComplete),
-                          required("priceSeriesFingerprint", &R::priceSeriesFingerprint),
-                          required("source", &R::source),
-                          required("fetchedAt", &R::fetchedAt),
-                          required("executionNormalization", &R::executionNormalization)};
+        return lkx::common::FieldList{required("points", &R::points),
+                                      required("marketDays", &R::marketDays),
+                                      required("requestedFrom", &R::requestedFrom),
+                                      required("requestedTo", &R::requestedTo),
+                                      required("completeFrom", &R::completeFrom),
+                                      required("completeThrough", &R::completeThrough),
+                                      required("lastPricedEpochDay", &R::lastPricedEpochDay),
+                                      required("leadingAnchorClose", &R::leadingAnchorClose),
+                                      required("isAuthoritativeComplete", &R::isAuthoritativeComplete),
+                                      required("priceSeriesFingerprint", &R::priceSeriesFingerprint),
+                                      required("source", &R::source),
+                                      required("fetchedAt", &R::fetchedAt),
+                                      required("executionNormalization", &R::executionNormalization)};
     }
     LKX_RECORD(StockDailyHistoryRangeResult)
 };

@@ -1,5 +1,7 @@
 #include "marketdata/model/StockQuote.h"
 
+#include "core/common/Record.h"
+
 #include <cmath>
 
 namespace lkx::marketdata::model {
@@ -16,7 +18,7 @@ StockQuote StockQuote::sanitized() const
         out.changeAmount.reset();
     }
     // One value without a JSON form would fail the write of the whole quotes snapshot file.
-    std::apply(
+    lkx::common::applyFields(
         [&](const auto&... f) {
             (
                 [&] {

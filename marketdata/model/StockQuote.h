@@ -43,27 +43,27 @@ struct StockQuote {
     {
         using common::field;
         using Q = StockQuote;
-        return std::tuple{field("secid", &Q::secid),
-                          field("name", &Q::name),
-                          field("latest", &Q::latest),
-                          field("previousClose", &Q::previousClose),
-                          field("changeRate", &Q::changeRate),
-                          field("changeAmount", &Q::changeAmount),
-                          field("changePoint", &Q::changePoint),
-                          field("open", &Q::open),
-                          field("high", &Q::high),
-                          field("low", &Q::low),
-                          field("volume", &Q::volume),
-                          field("amount", &Q::amount),
-                          field("turnoverRate", &Q::turnoverRate),
-                          field("volumeRatio", &Q::volumeRatio),
-                          field("avgPrice", &Q::avgPrice),
-                          field("limitUp", &Q::limitUp),
-                          field("limitDown", &Q::limitDown),
-                          field("inner", &Q::inner),
-                          field("outer", &Q::outer),
-                          field("market", &Q::market),
-                          field("quoteTime", &Q::quoteTime)};
+        return lkx::common::FieldList{field("secid", &Q::secid),
+                                      field("name", &Q::name),
+                                      field("latest", &Q::latest),
+                                      field("previousClose", &Q::previousClose),
+                                      field("changeRate", &Q::changeRate),
+                                      field("changeAmount", &Q::changeAmount),
+                                      field("changePoint", &Q::changePoint),
+                                      field("open", &Q::open),
+                                      field("high", &Q::high),
+                                      field("low", &Q::low),
+                                      field("volume", &Q::volume),
+                                      field("amount", &Q::amount),
+                                      field("turnoverRate", &Q::turnoverRate),
+                                      field("volumeRatio", &Q::volumeRatio),
+                                      field("avgPrice", &Q::avgPrice),
+                                      field("limitUp", &Q::limitUp),
+                                      field("limitDown", &Q::limitDown),
+                                      field("inner", &Q::inner),
+                                      field("outer", &Q::outer),
+                                      field("market", &Q::market),
+                                      field("quoteTime", &Q::quoteTime)};
     }
     LKX_RECORD(StockQuote)
 };

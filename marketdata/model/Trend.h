@@ -26,9 +26,9 @@ struct TrendItem {
     {
         using common::field;
         using I = TrendItem;
-        return std::tuple{field("time", &I::time),      field("open", &I::open),   field("high", &I::high),
-                          field("low", &I::low),        field("close", &I::close), field("volume", &I::volume),
-                          field("average", &I::average)};
+        return lkx::common::FieldList{
+            field("time", &I::time),   field("open", &I::open),     field("high", &I::high),      field("low", &I::low),
+            field("close", &I::close), field("volume", &I::volume), field("average", &I::average)};
     }
     LKX_RECORD(TrendItem)
 };
@@ -43,8 +43,8 @@ struct TrendData {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("secid", &TrendData::secid), field("period", &TrendData::period),
-                          field("items", &TrendData::items)};
+        return lkx::common::FieldList{field("secid", &TrendData::secid), field("period", &TrendData::period),
+                                      field("items", &TrendData::items)};
     }
     LKX_RECORD(TrendData)
 };

@@ -32,8 +32,9 @@ struct AllocationEntry {
     {
         using common::field;
         using E = AllocationEntry;
-        return std::tuple{field("FSRQ", &E::fsrq), field("GP", &E::gp), field("ZQ", &E::zq), field("HB", &E::hb),
-                          field("JZC", &E::jzc),   field("QT", &E::qt), field("JJ", &E::jj)};
+        return lkx::common::FieldList{field("FSRQ", &E::fsrq), field("GP", &E::gp),   field("ZQ", &E::zq),
+                                      field("HB", &E::hb),     field("JZC", &E::jzc), field("QT", &E::qt),
+                                      field("JJ", &E::jj)};
     }
     LKX_RECORD(AllocationEntry)
 };
@@ -42,7 +43,10 @@ struct FundMNAssetAllocationResponse {
     std::optional<std::vector<AllocationEntry>> datas{};
 
     static constexpr std::string_view kTypeName = "FundMNAssetAllocationResponse";
-    static constexpr auto fields() { return std::tuple{common::field("Datas", &FundMNAssetAllocationResponse::datas)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("Datas", &FundMNAssetAllocationResponse::datas)};
+    }
     LKX_RECORD(FundMNAssetAllocationResponse)
 };
 

@@ -22,8 +22,8 @@ struct NavPointDTO {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("x", &NavPointDTO::x), field("y", &NavPointDTO::y),
-                          field("equityReturn", &NavPointDTO::equityReturn)};
+        return lkx::common::FieldList{field("x", &NavPointDTO::x), field("y", &NavPointDTO::y),
+                                      field("equityReturn", &NavPointDTO::equityReturn)};
     }
     LKX_RECORD(NavPointDTO)
 };
@@ -35,7 +35,8 @@ struct ScaleSeriesDTO {
     static constexpr std::string_view kTypeName = "ScaleSeriesDTO";
     static constexpr auto fields()
     {
-        return std::tuple{common::required("y", &ScaleSeriesDTO::y), common::field("mom", &ScaleSeriesDTO::mom)};
+        return lkx::common::FieldList{common::required("y", &ScaleSeriesDTO::y),
+                                      common::field("mom", &ScaleSeriesDTO::mom)};
     }
     LKX_RECORD(ScaleSeriesDTO)
 };
@@ -47,8 +48,8 @@ struct ScaleDTO {
     static constexpr std::string_view kTypeName = "ScaleDTO";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("categories", &ScaleDTO::categories),
-                          common::field("series", &ScaleDTO::series)};
+        return lkx::common::FieldList{common::field("categories", &ScaleDTO::categories),
+                                      common::field("series", &ScaleDTO::series)};
     }
     LKX_RECORD(ScaleDTO)
 };
@@ -64,8 +65,8 @@ struct ManagerDTO {
     {
         using common::field;
         using M = ManagerDTO;
-        return std::tuple{field("name", &M::name), field("workTime", &M::workTime), field("fundSize", &M::fundSize),
-                          field("pic", &M::pic)};
+        return lkx::common::FieldList{field("name", &M::name), field("workTime", &M::workTime),
+                                      field("fundSize", &M::fundSize), field("pic", &M::pic)};
     }
     LKX_RECORD(ManagerDTO)
 };
@@ -79,7 +80,7 @@ struct RankDTO {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("x", &RankDTO::x), field("y", &RankDTO::y), field("sc", &RankDTO::sc)};
+        return lkx::common::FieldList{field("x", &RankDTO::x), field("y", &RankDTO::y), field("sc", &RankDTO::sc)};
     }
     LKX_RECORD(RankDTO)
 };

@@ -39,21 +39,21 @@ struct FundLatestNavData {
     {
         using common::field;
         using D = FundLatestNavData;
-        return std::tuple{field("FSRQ", &D::fsrq),
-                          field("DWJZ", &D::dwjz),
-                          field("RZDF", &D::rzdf),
-                          field("SHORTNAME", &D::shortName),
-                          field("FTYPE", &D::ftype),
-                          field("FUNDTYPE", &D::fundType),
-                          field("RISKLEVEL", &D::riskLevel),
-                          field("SSBCFMDATA", &D::confirmationLag),
-                          field("INDEXCODE", &D::indexCode),
-                          field("INDEXNAME", &D::indexName),
-                          field("INDEXTEXCH", &D::indexExchange),
-                          field("RATE", &D::rate),
-                          field("SOURCERATE", &D::sourceRate),
-                          field("ISEXCHG", &D::isexchg),
-                          field("LISTTEXCH", &D::listTexch)};
+        return lkx::common::FieldList{field("FSRQ", &D::fsrq),
+                                      field("DWJZ", &D::dwjz),
+                                      field("RZDF", &D::rzdf),
+                                      field("SHORTNAME", &D::shortName),
+                                      field("FTYPE", &D::ftype),
+                                      field("FUNDTYPE", &D::fundType),
+                                      field("RISKLEVEL", &D::riskLevel),
+                                      field("SSBCFMDATA", &D::confirmationLag),
+                                      field("INDEXCODE", &D::indexCode),
+                                      field("INDEXNAME", &D::indexName),
+                                      field("INDEXTEXCH", &D::indexExchange),
+                                      field("RATE", &D::rate),
+                                      field("SOURCERATE", &D::sourceRate),
+                                      field("ISEXCHG", &D::isexchg),
+                                      field("LISTTEXCH", &D::listTexch)};
     }
     LKX_RECORD(FundLatestNavData)
 };
@@ -62,7 +62,10 @@ struct FundLatestNavResponse {
     std::optional<FundLatestNavData> datas{};
 
     static constexpr std::string_view kTypeName = "FundLatestNavResponse";
-    static constexpr auto fields() { return std::tuple{common::field("Datas", &FundLatestNavResponse::datas)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("Datas", &FundLatestNavResponse::datas)};
+    }
     LKX_RECORD(FundLatestNavResponse)
 };
 

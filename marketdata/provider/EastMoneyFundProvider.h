@@ -25,8 +25,8 @@ struct NavTriple {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("navDate", &NavTriple::navDate), field("unitNAV", &NavTriple::unitNAV),
-                          field("navChangeRate", &NavTriple::navChangeRate)};
+        return lkx::common::FieldList{field("navDate", &NavTriple::navDate), field("unitNAV", &NavTriple::unitNAV),
+                                      field("navChangeRate", &NavTriple::navChangeRate)};
     }
     LKX_RECORD(NavTriple)
 };

@@ -27,8 +27,8 @@ struct HkFundDirectoryPage {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("entries", &HkFundDirectoryPage::entries),
-                          required("totalCount", &HkFundDirectoryPage::totalCount)};
+        return lkx::common::FieldList{required("entries", &HkFundDirectoryPage::entries),
+                                      required("totalCount", &HkFundDirectoryPage::totalCount)};
     }
     LKX_RECORD(HkFundDirectoryPage)
 };

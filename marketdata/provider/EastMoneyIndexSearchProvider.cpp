@@ -12,7 +12,8 @@ struct SuggestRow {
     static constexpr std::string_view kTypeName = "Row";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("Name", &SuggestRow::name), common::field("QuoteID", &SuggestRow::quoteId)};
+        return lkx::common::FieldList{common::field("Name", &SuggestRow::name),
+                                      common::field("QuoteID", &SuggestRow::quoteId)};
     }
     LKX_RECORD(SuggestRow)
 };
@@ -21,7 +22,7 @@ struct SuggestTable {
     std::optional<std::vector<SuggestRow>> data{};
 
     static constexpr std::string_view kTypeName = "SuggestTable";
-    static constexpr auto fields() { return std::tuple{common::field("Data", &SuggestTable::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("Data", &SuggestTable::data)}; }
     LKX_RECORD(SuggestTable)
 };
 
@@ -29,7 +30,10 @@ struct SuggestResponse {
     std::optional<SuggestTable> table{};
 
     static constexpr std::string_view kTypeName = "SuggestResponse";
-    static constexpr auto fields() { return std::tuple{common::field("QuotationCodeTable", &SuggestResponse::table)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("QuotationCodeTable", &SuggestResponse::table)};
+    }
     LKX_RECORD(SuggestResponse)
 };
 

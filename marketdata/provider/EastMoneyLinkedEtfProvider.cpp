@@ -20,7 +20,8 @@ struct FundLinkedEtfData {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("ETFCODE", &FundLinkedEtfData::code), field("ETFSHORTNAME", &FundLinkedEtfData::name)};
+        return lkx::common::FieldList{field("ETFCODE", &FundLinkedEtfData::code),
+                                      field("ETFSHORTNAME", &FundLinkedEtfData::name)};
     }
     LKX_RECORD(FundLinkedEtfData)
 };
@@ -35,7 +36,8 @@ struct FundLinkedEtfResponse {
     {
         using common::field;
         using R = FundLinkedEtfResponse;
-        return std::tuple{field("Datas", &R::data), field("ErrCode", &R::errCode), field("Success", &R::success)};
+        return lkx::common::FieldList{field("Datas", &R::data), field("ErrCode", &R::errCode),
+                                      field("Success", &R::success)};
     }
     LKX_RECORD(FundLinkedEtfResponse)
 

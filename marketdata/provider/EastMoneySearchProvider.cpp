@@ -15,8 +15,8 @@ struct FundBaseInfo {
     static constexpr std::string_view kTypeName = "FundBaseInfo";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("FTYPE", &FundBaseInfo::ftype),
-                          common::field("FUNDTYPE", &FundBaseInfo::fundType)};
+        return lkx::common::FieldList{common::field("FTYPE", &FundBaseInfo::ftype),
+                                      common::field("FUNDTYPE", &FundBaseInfo::fundType)};
     }
     LKX_RECORD(FundBaseInfo)
 };
@@ -34,12 +34,12 @@ struct FundSearchData {
     {
         using common::field;
         using D = FundSearchData;
-        return std::tuple{field("CODE", &D::code),
-                          field("NAME", &D::name),
-                          field("TYPE", &D::type),
-                          field("CATEGORY", &D::category),
-                          field("STOCKMARKET", &D::stockMarket),
-                          field("FundBaseInfo", &D::fundBaseInfo)};
+        return lkx::common::FieldList{field("CODE", &D::code),
+                                      field("NAME", &D::name),
+                                      field("TYPE", &D::type),
+                                      field("CATEGORY", &D::category),
+                                      field("STOCKMARKET", &D::stockMarket),
+                                      field("FundBaseInfo", &D::fundBaseInfo)};
     }
     LKX_RECORD(FundSearchData)
 };
@@ -48,7 +48,10 @@ struct FundSearchResponse {
     std::optional<std::vector<FundSearchData>> datas{};
 
     static constexpr std::string_view kTypeName = "FundSearchResponse";
-    static constexpr auto fields() { return std::tuple{common::field("Datas", &FundSearchResponse::datas)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("Datas", &FundSearchResponse::datas)};
+    }
     LKX_RECORD(FundSearchResponse)
 };
 

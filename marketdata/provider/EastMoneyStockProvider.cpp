@@ -44,19 +44,19 @@ struct StockGetData {
         using model::codecField;
         using D = StockGetData;
         using L = LossyDoubleSerializer;
-        return std::tuple{codecField<L>("f43", &D::latest),
-                          codecField<L>("f44", &D::high),
-                          codecField<L>("f45", &D::low),
-                          codecField<L>("f46", &D::open),
-                          codecField<L>("f47", &D::volume),
-                          codecField<L>("f48", &D::amount),
-                          field("f58", &D::name),
-                          codecField<L>("f60", &D::previousClose),
-                          codecField<L>("f86", &D::updateTimeSeconds),
-                          field("f107", &D::market),
-                          codecField<L>("f124", &D::quoteTimeSeconds),
-                          codecField<L>("f169", &D::changeAmount),
-                          codecField<L>("f170", &D::changeRate)};
+        return lkx::common::FieldList{codecField<L>("f43", &D::latest),
+                                      codecField<L>("f44", &D::high),
+                                      codecField<L>("f45", &D::low),
+                                      codecField<L>("f46", &D::open),
+                                      codecField<L>("f47", &D::volume),
+                                      codecField<L>("f48", &D::amount),
+                                      field("f58", &D::name),
+                                      codecField<L>("f60", &D::previousClose),
+                                      codecField<L>("f86", &D::updateTimeSeconds),
+                                      field("f107", &D::market),
+                                      codecField<L>("f124", &D::quoteTimeSeconds),
+                                      codecField<L>("f169", &D::changeAmount),
+                                      codecField<L>("f170", &D::changeRate)};
     }
 };
 
@@ -64,7 +64,7 @@ struct StockGetResponse {
     std::optional<StockGetData> data{};
 
     static constexpr std::string_view kTypeName = "StockGetResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &StockGetResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &StockGetResponse::data)}; }
 };
 
 // One row of the batch answer (/api/qt/ulist.np/get).
@@ -90,19 +90,19 @@ struct StockListRow {
         using model::codecField;
         using R = StockListRow;
         using L = LossyDoubleSerializer;
-        return std::tuple{codecField<L>("f2", &R::latest),
-                          codecField<L>("f3", &R::changeRate),
-                          codecField<L>("f4", &R::changeAmount),
-                          codecField<L>("f5", &R::volume),
-                          codecField<L>("f6", &R::amount),
-                          field("f12", &R::code),
-                          field("f13", &R::market),
-                          field("f14", &R::name),
-                          codecField<L>("f15", &R::high),
-                          codecField<L>("f16", &R::low),
-                          codecField<L>("f17", &R::open),
-                          codecField<L>("f18", &R::previousClose),
-                          codecField<L>("f124", &R::quoteTimeSeconds)};
+        return lkx::common::FieldList{codecField<L>("f2", &R::latest),
+                                      codecField<L>("f3", &R::changeRate),
+                                      codecField<L>("f4", &R::changeAmount),
+                                      codecField<L>("f5", &R::volume),
+                                      codecField<L>("f6", &R::amount),
+                                      field("f12", &R::code),
+                                      field("f13", &R::market),
+                                      field("f14", &R::name),
+                                      codecField<L>("f15", &R::high),
+                                      codecField<L>("f16", &R::low),
+                                      codecField<L>("f17", &R::open),
+                                      codecField<L>("f18", &R::previousClose),
+                                      codecField<L>("f124", &R::quoteTimeSeconds)};
     }
 };
 
@@ -110,14 +110,14 @@ struct StockListData {
     std::optional<std::vector<StockListRow>> diff{};
 
     static constexpr std::string_view kTypeName = "StockListData";
-    static constexpr auto fields() { return std::tuple{common::field("diff", &StockListData::diff)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("diff", &StockListData::diff)}; }
 };
 
 struct StockListResponse {
     std::optional<StockListData> data{};
 
     static constexpr std::string_view kTypeName = "StockListResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &StockListResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &StockListResponse::data)}; }
 };
 
 const common::JsonReadOptions kReadOptions{.ignoreUnknownKeys = true, .coerceInputValues = false};

@@ -26,28 +26,28 @@ struct TrendsData {
     std::optional<std::vector<std::string>> trends{};
 
     static constexpr std::string_view kTypeName = "TrendsData";
-    static constexpr auto fields() { return std::tuple{common::field("trends", &TrendsData::trends)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("trends", &TrendsData::trends)}; }
 };
 
 struct TrendsResponse {
     std::optional<TrendsData> data{};
 
     static constexpr std::string_view kTypeName = "TrendsResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &TrendsResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &TrendsResponse::data)}; }
 };
 
 struct KLineData {
     std::optional<std::vector<std::string>> klines{};
 
     static constexpr std::string_view kTypeName = "KLineData";
-    static constexpr auto fields() { return std::tuple{common::field("klines", &KLineData::klines)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("klines", &KLineData::klines)}; }
 };
 
 struct KLineResponse {
     std::optional<KLineData> data{};
 
     static constexpr std::string_view kTypeName = "KLineResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &KLineResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &KLineResponse::data)}; }
 };
 
 const common::JsonReadOptions kReadOptions{.ignoreUnknownKeys = true, .coerceInputValues = false};

@@ -19,8 +19,8 @@ struct ParsedSchedule {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("purchaseRules", &ParsedSchedule::purchaseRules),
-                          field("redemptionRules", &ParsedSchedule::redemptionRules)};
+        return lkx::common::FieldList{field("purchaseRules", &ParsedSchedule::purchaseRules),
+                                      field("redemptionRules", &ParsedSchedule::redemptionRules)};
     }
     LKX_RECORD(ParsedSchedule)
 };

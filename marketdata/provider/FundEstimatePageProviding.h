@@ -25,9 +25,10 @@ struct ParsedEstimatePage {
     {
         using common::field;
         using P = ParsedEstimatePage;
-        return std::tuple{field("rows", &P::rows), field("estimateEpochDay", &P::estimateEpochDay),
-                          field("prevNavEpochDay", &P::prevNavEpochDay), field("pageAvailable", &P::pageAvailable),
-                          field("skippedRowCount", &P::skippedRowCount)};
+        return lkx::common::FieldList{field("rows", &P::rows), field("estimateEpochDay", &P::estimateEpochDay),
+                                      field("prevNavEpochDay", &P::prevNavEpochDay),
+                                      field("pageAvailable", &P::pageAvailable),
+                                      field("skippedRowCount", &P::skippedRowCount)};
     }
     LKX_RECORD(ParsedEstimatePage)
 };

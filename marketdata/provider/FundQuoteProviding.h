@@ -25,8 +25,8 @@ struct FundLatestNavParsed {
     {
         using common::field;
         using P = FundLatestNavParsed;
-        return std::tuple{field("quote", &P::quote), field("typeReference", &P::typeReference),
-                          field("isexchg", &P::isexchg), field("listTexch", &P::listTexch)};
+        return lkx::common::FieldList{field("quote", &P::quote), field("typeReference", &P::typeReference),
+                                      field("isexchg", &P::isexchg), field("listTexch", &P::listTexch)};
     }
     LKX_RECORD(FundLatestNavParsed)
 };
@@ -43,8 +43,8 @@ struct PurchaseFeeReference {
     {
         using common::field;
         using R = PurchaseFeeReference;
-        return std::tuple{field("code", &R::code), field("rate", &R::rate), field("sourceRate", &R::sourceRate),
-                          field("fetchedAt", &R::fetchedAt)};
+        return lkx::common::FieldList{field("code", &R::code), field("rate", &R::rate),
+                                      field("sourceRate", &R::sourceRate), field("fetchedAt", &R::fetchedAt)};
     }
     LKX_RECORD(PurchaseFeeReference)
 };

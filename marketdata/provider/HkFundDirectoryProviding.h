@@ -27,8 +27,9 @@ struct HkFundDirectory {
     {
         using common::required;
         using D = HkFundDirectory;
-        return std::tuple{required("entries", &D::entries), required("reportedTotalCount", &D::reportedTotalCount),
-                          required("isComplete", &D::isComplete)};
+        return lkx::common::FieldList{required("entries", &D::entries),
+                                      required("reportedTotalCount", &D::reportedTotalCount),
+                                      required("isComplete", &D::isComplete)};
     }
     LKX_RECORD(HkFundDirectory)
 };

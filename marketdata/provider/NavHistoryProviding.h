@@ -19,7 +19,8 @@ struct ProvenNavRange {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("points", &ProvenNavRange::points), field("complete", &ProvenNavRange::complete)};
+        return lkx::common::FieldList{field("points", &ProvenNavRange::points),
+                                      field("complete", &ProvenNavRange::complete)};
     }
     LKX_RECORD(ProvenNavRange)
 };

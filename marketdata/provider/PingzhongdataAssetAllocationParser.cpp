@@ -16,8 +16,8 @@ struct AssetSeriesDTO {
     static constexpr std::string_view kTypeName = "AssetSeriesDTO";
     static constexpr auto fields()
     {
-        return std::tuple{common::required("name", &AssetSeriesDTO::name),
-                          common::field("data", &AssetSeriesDTO::data)};
+        return lkx::common::FieldList{common::required("name", &AssetSeriesDTO::name),
+                                      common::field("data", &AssetSeriesDTO::data)};
     }
     LKX_RECORD(AssetSeriesDTO)
 };
@@ -29,8 +29,8 @@ struct AssetDTO {
     static constexpr std::string_view kTypeName = "AssetDTO";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("categories", &AssetDTO::categories),
-                          common::field("series", &AssetDTO::series)};
+        return lkx::common::FieldList{common::field("categories", &AssetDTO::categories),
+                                      common::field("series", &AssetDTO::series)};
     }
     LKX_RECORD(AssetDTO)
 };

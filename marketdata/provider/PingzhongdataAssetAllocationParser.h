@@ -21,9 +21,9 @@ struct PingzhongdataAllocation {
     {
         using common::field;
         using A = PingzhongdataAllocation;
-        return std::tuple{field("stockPercent", &A::stockPercent), field("bondPercent", &A::bondPercent),
-                          field("cashPercent", &A::cashPercent), field("netAsset", &A::netAsset),
-                          field("quarter", &A::quarter)};
+        return lkx::common::FieldList{field("stockPercent", &A::stockPercent), field("bondPercent", &A::bondPercent),
+                                      field("cashPercent", &A::cashPercent), field("netAsset", &A::netAsset),
+                                      field("quarter", &A::quarter)};
     }
     LKX_RECORD(PingzhongdataAllocation)
 };

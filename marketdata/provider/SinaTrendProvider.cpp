@@ -33,8 +33,9 @@ struct Row {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("day", &Row::day), field("open", &Row::open),   field("high", &Row::high),
-                          field("low", &Row::low), field("close", &Row::close), field("volume", &Row::volume)};
+        return lkx::common::FieldList{field("day", &Row::day),     field("open", &Row::open),
+                                      field("high", &Row::high),   field("low", &Row::low),
+                                      field("close", &Row::close), field("volume", &Row::volume)};
     }
 };
 

@@ -50,8 +50,8 @@ struct MinuteData {
     static constexpr std::string_view kTypeName = "MinuteData";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("data", &MinuteData::data),
-                          model::codecField<DayTextCodec>("date", &MinuteData::date)};
+        return lkx::common::FieldList{common::field("data", &MinuteData::data),
+                                      model::codecField<DayTextCodec>("date", &MinuteData::date)};
     }
 };
 
@@ -59,14 +59,14 @@ struct CodeData {
     std::optional<MinuteData> data{};
 
     static constexpr std::string_view kTypeName = "CodeData";
-    static constexpr auto fields() { return std::tuple{common::field("data", &CodeData::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &CodeData::data)}; }
 };
 
 struct MinuteResponse {
     std::optional<std::map<std::string, CodeData>> data{};
 
     static constexpr std::string_view kTypeName = "MinuteResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &MinuteResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &MinuteResponse::data)}; }
 };
 
 const common::JsonReadOptions kReadOptions{.ignoreUnknownKeys = true, .coerceInputValues = false};

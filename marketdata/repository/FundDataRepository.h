@@ -35,8 +35,8 @@ struct HkLatestCacheEntry {
     {
         using common::required;
         using E = HkLatestCacheEntry;
-        return std::tuple{required("quote", &E::quote), required("provider", &E::provider),
-                          required("fetchedAtEpochMillis", &E::fetchedAtEpochMillis)};
+        return lkx::common::FieldList{required("quote", &E::quote), required("provider", &E::provider),
+                                      required("fetchedAtEpochMillis", &E::fetchedAtEpochMillis)};
     }
     LKX_RECORD(HkLatestCacheEntry)
 };

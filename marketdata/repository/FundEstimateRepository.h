@@ -33,7 +33,7 @@ struct ProxyCandidateEntry {
     {
         using common::field;
         using E = ProxyCandidateEntry;
-        return std::tuple{field("basis", &E::basis), field("secid", &E::secid), field("name", &E::name)};
+        return lkx::common::FieldList{field("basis", &E::basis), field("secid", &E::secid), field("name", &E::name)};
     }
     LKX_RECORD(ProxyCandidateEntry)
 };
@@ -43,7 +43,10 @@ struct ProxyCandidate {
     std::vector<ProxyCandidateEntry> entries{};
 
     static constexpr std::string_view kTypeName = "ProxyCandidate";
-    static constexpr auto fields() { return std::tuple{common::field("entries", &ProxyCandidate::entries)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("entries", &ProxyCandidate::entries)};
+    }
     LKX_RECORD(ProxyCandidate)
 };
 

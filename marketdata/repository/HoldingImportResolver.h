@@ -28,8 +28,8 @@ struct HoldingImportResolution {
     {
         using common::required;
         using R = HoldingImportResolution;
-        return std::tuple{required("status", &R::status), required("selected", &R::selected),
-                          required("candidates", &R::candidates), required("reason", &R::reason)};
+        return lkx::common::FieldList{required("status", &R::status), required("selected", &R::selected),
+                                      required("candidates", &R::candidates), required("reason", &R::reason)};
     }
     LKX_RECORD(HoldingImportResolution)
 };

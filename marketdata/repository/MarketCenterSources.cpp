@@ -26,7 +26,7 @@ template <class Row> struct RowList {
     std::optional<std::vector<Row>> diff{};
 
     static constexpr std::string_view kTypeName = "RowList";
-    static constexpr auto fields() { return std::tuple{common::field("diff", &RowList::diff)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("diff", &RowList::diff)}; }
     LKX_RECORD(RowList)
 };
 
@@ -34,7 +34,7 @@ template <class Data> struct Answer {
     std::optional<Data> data{};
 
     static constexpr std::string_view kTypeName = "Answer";
-    static constexpr auto fields() { return std::tuple{common::field("data", &Answer::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &Answer::data)}; }
     LKX_RECORD(Answer)
 };
 
@@ -45,7 +45,8 @@ struct LimitPoolData {
     static constexpr std::string_view kTypeName = "LimitPoolData";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("tc", &LimitPoolData::count), common::field("qdate", &LimitPoolData::qdate)};
+        return lkx::common::FieldList{common::field("tc", &LimitPoolData::count),
+                                      common::field("qdate", &LimitPoolData::qdate)};
     }
     LKX_RECORD(LimitPoolData)
 };
@@ -54,7 +55,10 @@ struct NorthBoundLeg {
     std::optional<double> dayNetAmount{};
 
     static constexpr std::string_view kTypeName = "NorthBoundLeg";
-    static constexpr auto fields() { return std::tuple{common::field("dayNetAmtIn", &NorthBoundLeg::dayNetAmount)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("dayNetAmtIn", &NorthBoundLeg::dayNetAmount)};
+    }
     LKX_RECORD(NorthBoundLeg)
 };
 
@@ -65,8 +69,8 @@ struct NorthBoundData {
     static constexpr std::string_view kTypeName = "NorthBoundData";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("hk2sh", &NorthBoundData::shanghai),
-                          common::field("hk2sz", &NorthBoundData::shenzhen)};
+        return lkx::common::FieldList{common::field("hk2sh", &NorthBoundData::shanghai),
+                                      common::field("hk2sz", &NorthBoundData::shenzhen)};
     }
     LKX_RECORD(NorthBoundData)
 };

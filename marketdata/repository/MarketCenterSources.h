@@ -30,8 +30,8 @@ struct SectorListRow {
     {
         using common::field;
         using R = SectorListRow;
-        return std::tuple{field("f12", &R::code), field("f14", &R::name), field("f3", &R::changeRate),
-                          field("f62", &R::mainNetIn)};
+        return lkx::common::FieldList{field("f12", &R::code), field("f14", &R::name), field("f3", &R::changeRate),
+                                      field("f62", &R::mainNetIn)};
     }
     LKX_RECORD(SectorListRow)
 };
@@ -55,10 +55,11 @@ struct GlobalQuoteRow {
     {
         using common::field;
         using R = GlobalQuoteRow;
-        return std::tuple{field("f2", &R::latest),  field("f3", &R::changeRate), field("f4", &R::changeAmount),
-                          field("f5", &R::volume),  field("f6", &R::amount),     field("f12", &R::code),
-                          field("f13", &R::market), field("f14", &R::name),      field("f15", &R::high),
-                          field("f16", &R::low),    field("f17", &R::open),      field("f18", &R::previousClose)};
+        return lkx::common::FieldList{
+            field("f2", &R::latest),  field("f3", &R::changeRate), field("f4", &R::changeAmount),
+            field("f5", &R::volume),  field("f6", &R::amount),     field("f12", &R::code),
+            field("f13", &R::market), field("f14", &R::name),      field("f15", &R::high),
+            field("f16", &R::low),    field("f17", &R::open),      field("f18", &R::previousClose)};
     }
     LKX_RECORD(GlobalQuoteRow)
 };
@@ -72,8 +73,8 @@ struct MarketStatsRow {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("f104", &MarketStatsRow::up), field("f105", &MarketStatsRow::down),
-                          field("f106", &MarketStatsRow::flat)};
+        return lkx::common::FieldList{field("f104", &MarketStatsRow::up), field("f105", &MarketStatsRow::down),
+                                      field("f106", &MarketStatsRow::flat)};
     }
     LKX_RECORD(MarketStatsRow)
 };
@@ -145,8 +146,8 @@ struct SinaRate {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("mid", &SinaRate::mid), field("changeRate", &SinaRate::changeRate),
-                          field("quoteTimeEpochMs", &SinaRate::quoteTimeEpochMs)};
+        return lkx::common::FieldList{field("mid", &SinaRate::mid), field("changeRate", &SinaRate::changeRate),
+                                      field("quoteTimeEpochMs", &SinaRate::quoteTimeEpochMs)};
     }
     LKX_RECORD(SinaRate)
 };

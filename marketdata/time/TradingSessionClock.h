@@ -26,9 +26,9 @@ struct TradingSessionSnapshot {
     {
         using common::field;
         using common::required;
-        return std::tuple{required("phase", &TradingSessionSnapshot::phase),
-                          field("minutesToNextEdge", &TradingSessionSnapshot::minutesToNextEdge),
-                          field("nextTradingEpochDay", &TradingSessionSnapshot::nextTradingEpochDay)};
+        return lkx::common::FieldList{required("phase", &TradingSessionSnapshot::phase),
+                                      field("minutesToNextEdge", &TradingSessionSnapshot::minutesToNextEdge),
+                                      field("nextTradingEpochDay", &TradingSessionSnapshot::nextTradingEpochDay)};
     }
     LKX_RECORD(TradingSessionSnapshot)
 };
@@ -42,9 +42,9 @@ struct TradeDateSchedule {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("orderDate", &TradeDateSchedule::orderDate),
-                          required("navDate", &TradeDateSchedule::navDate),
-                          required("confirmationDate", &TradeDateSchedule::confirmationDate)};
+        return lkx::common::FieldList{required("orderDate", &TradeDateSchedule::orderDate),
+                                      required("navDate", &TradeDateSchedule::navDate),
+                                      required("confirmationDate", &TradeDateSchedule::confirmationDate)};
     }
     LKX_RECORD(TradeDateSchedule)
 };
@@ -57,7 +57,8 @@ struct IndexDataTime {
     static constexpr auto fields()
     {
         using common::required;
-        return std::tuple{required("epochMs", &IndexDataTime::epochMs), required("source", &IndexDataTime::source)};
+        return lkx::common::FieldList{required("epochMs", &IndexDataTime::epochMs),
+                                      required("source", &IndexDataTime::source)};
     }
     LKX_RECORD(IndexDataTime)
 };

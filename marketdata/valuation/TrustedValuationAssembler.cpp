@@ -1,6 +1,7 @@
 #include "marketdata/valuation/TrustedValuationAssembler.h"
 
 #include "core/common/Days.h"
+#include "core/common/Record.h"
 #include "core/common/Text.h"
 #include "core/performance/DailyPerformanceCalculator.h"
 #include "core/performance/TrustedValuationCalculator.h"
@@ -264,7 +265,8 @@ template <class T> bool allFinite(const T& v)
     } else if constexpr (common::IsVector<T>::value) {
         return std::all_of(v.begin(), v.end(), [](const auto& e) { return allFinite(e); });
     } else if constexpr (common::Record<T>) {
-        return std::apply([&](const auto&... f) { return (allFinite(v.*(f.member)) && ...); }, T::fields());
+        return lkx::common::applyFields([&](const auto&... f) { return (allFinite(v.*(f.member)) && ...); },
+                                        T::fields());
     } else {
         return true;
     }

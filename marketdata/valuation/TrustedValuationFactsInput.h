@@ -44,15 +44,15 @@ struct TrustedValuationHoldingFacts {
     {
         using common::field;
         using R = TrustedValuationHoldingFacts;
-        return std::tuple{field("holdingId", &R::holdingId),
-                          field("code", &R::code),
-                          field("name", &R::name),
-                          field("kind", &R::kind),
-                          field("channel", &R::channel),
-                          field("pricingSecid", &R::pricingSecid),
-                          field("units", &R::units),
-                          field("costPrice", &R::costPrice),
-                          field("navLagTradingDays", &R::navLagTradingDays)};
+        return lkx::common::FieldList{field("holdingId", &R::holdingId),
+                                      field("code", &R::code),
+                                      field("name", &R::name),
+                                      field("kind", &R::kind),
+                                      field("channel", &R::channel),
+                                      field("pricingSecid", &R::pricingSecid),
+                                      field("units", &R::units),
+                                      field("costPrice", &R::costPrice),
+                                      field("navLagTradingDays", &R::navLagTradingDays)};
     }
     LKX_RECORD(TrustedValuationHoldingFacts)
 };
@@ -103,17 +103,17 @@ struct TrustedValuationFactsInput {
     {
         using common::field;
         using R = TrustedValuationFactsInput;
-        return std::tuple{field("nowEpochMillis", &R::nowEpochMillis),
-                          field("holdings", &R::holdings),
-                          field("fundQuotes", &R::fundQuotes),
-                          field("fundFetchStates", &R::fundFetchStates),
-                          field("references", &R::references),
-                          field("stockQuotes", &R::stockQuotes),
-                          field("cashAmount", &R::cashAmount),
-                          field("savingsAssets", &R::savingsAssets),
-                          field("cumulativeProfit", &R::cumulativeProfit),
-                          field("cumulativeProfitRate", &R::cumulativeProfitRate),
-                          field("tradingCalendar", &R::tradingCalendar)};
+        return lkx::common::FieldList{field("nowEpochMillis", &R::nowEpochMillis),
+                                      field("holdings", &R::holdings),
+                                      field("fundQuotes", &R::fundQuotes),
+                                      field("fundFetchStates", &R::fundFetchStates),
+                                      field("references", &R::references),
+                                      field("stockQuotes", &R::stockQuotes),
+                                      field("cashAmount", &R::cashAmount),
+                                      field("savingsAssets", &R::savingsAssets),
+                                      field("cumulativeProfit", &R::cumulativeProfit),
+                                      field("cumulativeProfitRate", &R::cumulativeProfitRate),
+                                      field("tradingCalendar", &R::tradingCalendar)};
     }
     LKX_RECORD(TrustedValuationFactsInput)
 };

@@ -26,10 +26,10 @@ struct TrustedValuationFactsResult {
     {
         using common::field;
         using R = TrustedValuationFactsResult;
-        return std::tuple{field("result", &R::result), field("recent", &R::recent),
-                          field("recentDisplayParts", &R::recentDisplayParts),
-                          field("recentBaseAmount", &R::recentBaseAmount),
-                          field("recentReturnRate", &R::recentReturnRate)};
+        return lkx::common::FieldList{field("result", &R::result), field("recent", &R::recent),
+                                      field("recentDisplayParts", &R::recentDisplayParts),
+                                      field("recentBaseAmount", &R::recentBaseAmount),
+                                      field("recentReturnRate", &R::recentReturnRate)};
     }
     LKX_RECORD(TrustedValuationFactsResult)
 };

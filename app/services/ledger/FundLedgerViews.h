@@ -38,20 +38,20 @@ struct HistoricalFundPosition {
     {
         using lkx::common::required;
         using R = HistoricalFundPosition;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode),
-                          required("fundName", &R::fundName),
-                          required("openingDate", &R::openingDate),
-                          required("clearingDate", &R::clearingDate),
-                          required("clearingShares", &R::clearingShares),
-                          required("netProceeds", &R::netProceeds),
-                          required("realizedProfit", &R::realizedProfit),
-                          required("holdingDays", &R::holdingDays),
-                          required("transactionCount", &R::transactionCount),
-                          required("transactions", &R::transactions),
-                          required("clearingTransactionId", &R::clearingTransactionId),
-                          required("closedAt", &R::closedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode),
+                                      required("fundName", &R::fundName),
+                                      required("openingDate", &R::openingDate),
+                                      required("clearingDate", &R::clearingDate),
+                                      required("clearingShares", &R::clearingShares),
+                                      required("netProceeds", &R::netProceeds),
+                                      required("realizedProfit", &R::realizedProfit),
+                                      required("holdingDays", &R::holdingDays),
+                                      required("transactionCount", &R::transactionCount),
+                                      required("transactions", &R::transactions),
+                                      required("clearingTransactionId", &R::clearingTransactionId),
+                                      required("closedAt", &R::closedAt)};
     }
     LKX_RECORD(HistoricalFundPosition)
 };
@@ -69,10 +69,10 @@ struct FundHoldingPeriod {
     {
         using lkx::common::required;
         using R = FundHoldingPeriod;
-        return std::tuple{required("cycleId", &R::cycleId), required("openingDate", &R::openingDate),
-                          required("canCompleteOpeningDate", &R::canCompleteOpeningDate),
-                          required("canEditOpeningDate", &R::canEditOpeningDate),
-                          required("openingDateUpperBound", &R::openingDateUpperBound)};
+        return lkx::common::FieldList{required("cycleId", &R::cycleId), required("openingDate", &R::openingDate),
+                                      required("canCompleteOpeningDate", &R::canCompleteOpeningDate),
+                                      required("canEditOpeningDate", &R::canEditOpeningDate),
+                                      required("openingDateUpperBound", &R::openingDateUpperBound)};
     }
     LKX_RECORD(FundHoldingPeriod)
 };
@@ -93,12 +93,12 @@ struct FundCycleVenueRow {
     {
         using lkx::common::required;
         using R = FundCycleVenueRow;
-        return std::tuple{required("cycleId", &R::cycleId),
-                          required("isActive", &R::isActive),
-                          required("venue", &R::venue),
-                          required("lockedByEvidence", &R::lockedByEvidence),
-                          required("startEpochDay", &R::startEpochDay),
-                          required("endEpochDay", &R::endEpochDay)};
+        return lkx::common::FieldList{required("cycleId", &R::cycleId),
+                                      required("isActive", &R::isActive),
+                                      required("venue", &R::venue),
+                                      required("lockedByEvidence", &R::lockedByEvidence),
+                                      required("startEpochDay", &R::startEpochDay),
+                                      required("endEpochDay", &R::endEpochDay)};
     }
     LKX_RECORD(FundCycleVenueRow)
 };
@@ -117,9 +117,9 @@ struct FundVenueSummary {
     {
         using lkx::common::required;
         using R = FundVenueSummary;
-        return std::tuple{required("fundId", &R::fundId), required("walletId", &R::walletId),
-                          required("fundCode", &R::fundCode), required("rows", &R::rows),
-                          required("hasListedCapability", &R::hasListedCapability)};
+        return lkx::common::FieldList{required("fundId", &R::fundId), required("walletId", &R::walletId),
+                                      required("fundCode", &R::fundCode), required("rows", &R::rows),
+                                      required("hasListedCapability", &R::hasListedCapability)};
     }
     LKX_RECORD(FundVenueSummary)
 };
@@ -139,12 +139,12 @@ struct VenueChangePlan {
     {
         using lkx::common::required;
         using R = VenueChangePlan;
-        return std::tuple{required("walletId", &R::walletId),
-                          required("fundId", &R::fundId),
-                          required("fundCode", &R::fundCode),
-                          required("cycleIds", &R::cycleIds),
-                          required("lockedCycleIds", &R::lockedCycleIds),
-                          required("earliestAffectedEpochDay", &R::earliestAffectedEpochDay)};
+        return lkx::common::FieldList{required("walletId", &R::walletId),
+                                      required("fundId", &R::fundId),
+                                      required("fundCode", &R::fundCode),
+                                      required("cycleIds", &R::cycleIds),
+                                      required("lockedCycleIds", &R::lockedCycleIds),
+                                      required("earliestAffectedEpochDay", &R::earliestAffectedEpochDay)};
     }
     LKX_RECORD(VenueChangePlan)
 };

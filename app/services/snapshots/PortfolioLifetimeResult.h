@@ -37,16 +37,16 @@ struct LifetimeDetail {
     {
         using lkx::common::field;
         using R = LifetimeDetail;
-        return std::tuple{field("id", &R::id),
-                          field("name", &R::name),
-                          field("code", &R::code),
-                          field("kind", &R::kind),
-                          field("realized", &R::realized),
-                          field("dividend", &R::dividend),
-                          field("complete", &R::complete),
-                          field("reason", &R::reason),
-                          field("cleared", &R::cleared),
-                          field("clearedAt", &R::clearedAt)};
+        return lkx::common::FieldList{field("id", &R::id),
+                                      field("name", &R::name),
+                                      field("code", &R::code),
+                                      field("kind", &R::kind),
+                                      field("realized", &R::realized),
+                                      field("dividend", &R::dividend),
+                                      field("complete", &R::complete),
+                                      field("reason", &R::reason),
+                                      field("cleared", &R::cleared),
+                                      field("clearedAt", &R::clearedAt)};
     }
     LKX_RECORD(LifetimeDetail)
 };
@@ -88,15 +88,15 @@ struct PortfolioLifetimeResult {
     {
         using lkx::common::field;
         using R = PortfolioLifetimeResult;
-        return std::tuple{field("lifetimeProfit", &R::lifetimeProfit),
-                          field("holdingProfit", &R::holdingProfit),
-                          field("realizedProfit", &R::realizedProfit),
-                          field("cashDividend", &R::cashDividend),
-                          field("investedCost", &R::investedCost),
-                          field("lifetimeRate", &R::lifetimeRate),
-                          field("complete", &R::complete),
-                          field("unprovableCount", &R::unprovableCount),
-                          field("details", &R::details)};
+        return lkx::common::FieldList{field("lifetimeProfit", &R::lifetimeProfit),
+                                      field("holdingProfit", &R::holdingProfit),
+                                      field("realizedProfit", &R::realizedProfit),
+                                      field("cashDividend", &R::cashDividend),
+                                      field("investedCost", &R::investedCost),
+                                      field("lifetimeRate", &R::lifetimeRate),
+                                      field("complete", &R::complete),
+                                      field("unprovableCount", &R::unprovableCount),
+                                      field("details", &R::details)};
     }
     LKX_RECORD(PortfolioLifetimeResult)
 };

@@ -29,14 +29,14 @@ struct StockActiveHoldingPeriod {
     {
         using lkx::common::field;
         using R = StockActiveHoldingPeriod;
-        return std::tuple{field("cycleId", &R::cycleId),
-                          field("openingDate", &R::openingDate),
-                          field("canEditOpeningDate", &R::canEditOpeningDate),
-                          field("canCompleteOpeningDate", &R::canCompleteOpeningDate),
-                          field("openingDateUpperBound", &R::openingDateUpperBound),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("availableShares", &R::availableShares),
-                          field("isNoneOpening", &R::isNoneOpening)};
+        return lkx::common::FieldList{field("cycleId", &R::cycleId),
+                                      field("openingDate", &R::openingDate),
+                                      field("canEditOpeningDate", &R::canEditOpeningDate),
+                                      field("canCompleteOpeningDate", &R::canCompleteOpeningDate),
+                                      field("openingDateUpperBound", &R::openingDateUpperBound),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("availableShares", &R::availableShares),
+                                      field("isNoneOpening", &R::isNoneOpening)};
     }
     LKX_RECORD(StockActiveHoldingPeriod)
 };
@@ -57,9 +57,9 @@ struct StockTransactionEntry {
     {
         using lkx::common::field;
         using R = StockTransactionEntry;
-        return std::tuple{field("transaction", &R::transaction), field("cycleId", &R::cycleId),
-                          field("isClosedCycle", &R::isClosedCycle), field("isFullExit", &R::isFullExit),
-                          field("closeReason", &R::closeReason)};
+        return lkx::common::FieldList{field("transaction", &R::transaction), field("cycleId", &R::cycleId),
+                                      field("isClosedCycle", &R::isClosedCycle), field("isFullExit", &R::isFullExit),
+                                      field("closeReason", &R::closeReason)};
     }
     LKX_RECORD(StockTransactionEntry)
 };
@@ -90,20 +90,20 @@ struct StockClosedCycleSummary {
     {
         using lkx::common::field;
         using R = StockClosedCycleSummary;
-        return std::tuple{field("cycleId", &R::cycleId),
-                          field("walletId", &R::walletId),
-                          field("secid", &R::secid),
-                          field("closeReason", &R::closeReason),
-                          field("closedAt", &R::closedAt),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          field("clearingDate", &R::clearingDate),
-                          field("openingShares", &R::openingShares),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("transactionCount", &R::transactionCount),
-                          field("transactionIds", &R::transactionIds),
-                          field("holdingDays", &R::holdingDays),
-                          field("costUnknown", &R::costUnknown)};
+        return lkx::common::FieldList{field("cycleId", &R::cycleId),
+                                      field("walletId", &R::walletId),
+                                      field("secid", &R::secid),
+                                      field("closeReason", &R::closeReason),
+                                      field("closedAt", &R::closedAt),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      field("clearingDate", &R::clearingDate),
+                                      field("openingShares", &R::openingShares),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("transactionCount", &R::transactionCount),
+                                      field("transactionIds", &R::transactionIds),
+                                      field("holdingDays", &R::holdingDays),
+                                      field("costUnknown", &R::costUnknown)};
     }
     LKX_RECORD(StockClosedCycleSummary)
 };
@@ -124,12 +124,12 @@ struct StockTransactionHistory {
     {
         using lkx::common::field;
         using R = StockTransactionHistory;
-        return std::tuple{field("activeCycleId", &R::activeCycleId),
-                          field("activeOpeningDate", &R::activeOpeningDate),
-                          field("entries", &R::entries),
-                          field("closedCycles", &R::closedCycles),
-                          field("cumulativeDividend", &R::cumulativeDividend),
-                          field("dividendCount", &R::dividendCount)};
+        return lkx::common::FieldList{field("activeCycleId", &R::activeCycleId),
+                                      field("activeOpeningDate", &R::activeOpeningDate),
+                                      field("entries", &R::entries),
+                                      field("closedCycles", &R::closedCycles),
+                                      field("cumulativeDividend", &R::cumulativeDividend),
+                                      field("dividendCount", &R::dividendCount)};
     }
     LKX_RECORD(StockTransactionHistory)
 };

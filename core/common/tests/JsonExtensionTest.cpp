@@ -51,9 +51,9 @@ struct Row {
     static constexpr auto fields()
     {
         using namespace lkx::common;
-        return std::tuple{field("period", &Row::period), field("day", &Row::day),
-                          codecField<DashNumber>("price", &Row::price), field("change", &Row::change),
-                          field("volume", &Row::volume)};
+        return lkx::common::FieldList{field("period", &Row::period), field("day", &Row::day),
+                                      codecField<DashNumber>("price", &Row::price), field("change", &Row::change),
+                                      field("volume", &Row::volume)};
     }
     LKX_RECORD(Row)
 };
@@ -61,7 +61,7 @@ struct Row {
 struct Named {
     std::string name{};
     static constexpr std::string_view kTypeName = "Named";
-    static constexpr auto fields() { return std::tuple{lkx::common::field("name", &Named::name)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{lkx::common::field("name", &Named::name)}; }
     LKX_RECORD(Named)
 };
 

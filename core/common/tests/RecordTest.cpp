@@ -24,8 +24,8 @@ struct Inner {
     {
         using lkx::common::field;
         using lkx::common::required;
-        return std::tuple{required("color", &Inner::color), required("label", &Inner::label),
-                          field("weight", &Inner::weight), field("day", &Inner::day)};
+        return lkx::common::FieldList{required("color", &Inner::color), required("label", &Inner::label),
+                                      field("weight", &Inner::weight), field("day", &Inner::day)};
     }
     LKX_RECORD(Inner)
 };
@@ -44,10 +44,10 @@ struct Outer {
     {
         using lkx::common::field;
         using lkx::common::required;
-        return std::tuple{required("id", &Outer::id),           field("shade", &Outer::shade),
-                          field("color", &Outer::color),        field("price", &Outer::price),
-                          field("parts", &Outer::parts),        field("dirty", &Outer::dirty),
-                          field("createdAt", &Outer::createdAt)};
+        return lkx::common::FieldList{required("id", &Outer::id),           field("shade", &Outer::shade),
+                                      field("color", &Outer::color),        field("price", &Outer::price),
+                                      field("parts", &Outer::parts),        field("dirty", &Outer::dirty),
+                                      field("createdAt", &Outer::createdAt)};
     }
     LKX_RECORD(Outer)
 };

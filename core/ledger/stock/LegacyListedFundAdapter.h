@@ -41,8 +41,8 @@ struct LegacyListedFundAdapter {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("stockCycle", &Compatible::stockCycle),
-                              field("stockTransactions", &Compatible::stockTransactions)};
+            return lkx::common::FieldList{field("stockCycle", &Compatible::stockCycle),
+                                          field("stockTransactions", &Compatible::stockTransactions)};
         }
         LKX_RECORD(Compatible)
     };
@@ -58,10 +58,10 @@ struct LegacyListedFundAdapter {
         static constexpr auto fields()
         {
             using common::field;
-            return std::tuple{field("provableCycle", &Unknown::provableCycle),
-                              field("provableTransactions", &Unknown::provableTransactions),
-                              field("reasonCode", &Unknown::reasonCode),
-                              field("affectedFromEpochDay", &Unknown::affectedFromEpochDay)};
+            return lkx::common::FieldList{field("provableCycle", &Unknown::provableCycle),
+                                          field("provableTransactions", &Unknown::provableTransactions),
+                                          field("reasonCode", &Unknown::reasonCode),
+                                          field("affectedFromEpochDay", &Unknown::affectedFromEpochDay)};
         }
         LKX_RECORD(Unknown)
     };

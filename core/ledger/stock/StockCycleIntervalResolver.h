@@ -36,13 +36,13 @@ struct CycleInterval {
     {
         using common::field;
         using R = CycleInterval;
-        return std::tuple{field("cycleId", &R::cycleId),
-                          field("walletId", &R::walletId),
-                          field("secid", &R::secid),
-                          field("startEpochDay", &R::startEpochDay),
-                          field("endEpochDay", &R::endEpochDay),
-                          field("startKind", &R::startKind),
-                          field("endKind", &R::endKind)};
+        return lkx::common::FieldList{field("cycleId", &R::cycleId),
+                                      field("walletId", &R::walletId),
+                                      field("secid", &R::secid),
+                                      field("startEpochDay", &R::startEpochDay),
+                                      field("endEpochDay", &R::endEpochDay),
+                                      field("startKind", &R::startKind),
+                                      field("endKind", &R::endKind)};
     }
     LKX_RECORD(CycleInterval)
 };
@@ -54,7 +54,10 @@ struct StockCycleIntervalResolver {
         CycleInterval interval{};
 
         static constexpr std::string_view kTypeName = "Resolved";
-        static constexpr auto fields() { return std::tuple{common::field("interval", &Resolved::interval)}; }
+        static constexpr auto fields()
+        {
+            return lkx::common::FieldList{common::field("interval", &Resolved::interval)};
+        }
         LKX_RECORD(Resolved)
     };
 
@@ -65,7 +68,8 @@ struct StockCycleIntervalResolver {
         static constexpr std::string_view kTypeName = "Failed";
         static constexpr auto fields()
         {
-            return std::tuple{common::field("cycleIds", &Failed::cycleIds), common::field("issue", &Failed::issue)};
+            return lkx::common::FieldList{common::field("cycleIds", &Failed::cycleIds),
+                                          common::field("issue", &Failed::issue)};
         }
         LKX_RECORD(Failed)
     };

@@ -47,24 +47,24 @@ struct StockPositionCycle {
         using common::field;
         using common::required;
         using R = StockPositionCycle;
-        return std::tuple{required("id", &R::id),
-                          required("walletId", &R::walletId),
-                          required("secid", &R::secid),
-                          field("stockId", &R::stockId),
-                          field("openingType", &R::openingType),
-                          field("openingShares", &R::openingShares),
-                          field("openingCostPrice", &R::openingCostPrice),
-                          field("openingCostAmount", &R::openingCostAmount),
-                          field("openingDate", &R::openingDate),
-                          field("approximationStartEpochDay", &R::approximationStartEpochDay),
-                          field("openedAt", &R::openedAt),
-                          field("closedAt", &R::closedAt),
-                          field("closeReason", &R::closeReason),
-                          field("historyCompleteness", &R::historyCompleteness),
-                          field("deletedAt", &R::deletedAt),
-                          field("syncRevision", &R::syncRevision),
-                          field("syncDirty", &R::syncDirty),
-                          field("lastSyncedAt", &R::lastSyncedAt)};
+        return lkx::common::FieldList{required("id", &R::id),
+                                      required("walletId", &R::walletId),
+                                      required("secid", &R::secid),
+                                      field("stockId", &R::stockId),
+                                      field("openingType", &R::openingType),
+                                      field("openingShares", &R::openingShares),
+                                      field("openingCostPrice", &R::openingCostPrice),
+                                      field("openingCostAmount", &R::openingCostAmount),
+                                      field("openingDate", &R::openingDate),
+                                      field("approximationStartEpochDay", &R::approximationStartEpochDay),
+                                      field("openedAt", &R::openedAt),
+                                      field("closedAt", &R::closedAt),
+                                      field("closeReason", &R::closeReason),
+                                      field("historyCompleteness", &R::historyCompleteness),
+                                      field("deletedAt", &R::deletedAt),
+                                      field("syncRevision", &R::syncRevision),
+                                      field("syncDirty", &R::syncDirty),
+                                      field("lastSyncedAt", &R::lastSyncedAt)};
     }
     LKX_RECORD(StockPositionCycle)
 };

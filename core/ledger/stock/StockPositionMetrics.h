@@ -24,8 +24,9 @@ struct FinancialTerminal {
     {
         using common::field;
         using R = FinancialTerminal;
-        return std::tuple{field("realizedSpread", &R::realizedSpread), field("remainingShares", &R::remainingShares),
-                          field("remainingCostAmount", &R::remainingCostAmount)};
+        return lkx::common::FieldList{field("realizedSpread", &R::realizedSpread),
+                                      field("remainingShares", &R::remainingShares),
+                                      field("remainingCostAmount", &R::remainingCostAmount)};
     }
     LKX_RECORD(FinancialTerminal)
 };

@@ -84,8 +84,8 @@ struct SectorRow {
     static constexpr std::string_view kTypeName = "SectorRow";
     static constexpr auto fields()
     {
-        return std::tuple{lkx::common::field("code", &SectorRow::code),
-                          codecField<LossyDoubleSerializer>("changeRate", &SectorRow::changeRate)};
+        return lkx::common::FieldList{lkx::common::field("code", &SectorRow::code),
+                                      codecField<LossyDoubleSerializer>("changeRate", &SectorRow::changeRate)};
     }
     LKX_RECORD(SectorRow)
 };
@@ -99,8 +99,8 @@ struct Choice {
     static constexpr auto fields()
     {
         using lkx::common::required;
-        return std::tuple{required("type", &Choice::type), required("sort", &Choice::sort),
-                          required("rate", &Choice::rate)};
+        return lkx::common::FieldList{required("type", &Choice::type), required("sort", &Choice::sort),
+                                      required("rate", &Choice::rate)};
     }
     LKX_RECORD(Choice)
 };

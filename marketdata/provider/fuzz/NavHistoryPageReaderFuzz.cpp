@@ -20,15 +20,15 @@ struct Row {
     static constexpr auto fields()
     {
         using common::field;
-        return std::tuple{field("FSRQ", &Row::fsrq), field("DWJZ", &Row::dwjz), field("LJJZ", &Row::ljjz),
-                          field("JZZZL", &Row::jzzzl)};
+        return lkx::common::FieldList{field("FSRQ", &Row::fsrq), field("DWJZ", &Row::dwjz), field("LJJZ", &Row::ljjz),
+                                      field("JZZZL", &Row::jzzzl)};
     }
 };
 
 struct Data {
     std::optional<std::vector<Row>> rows{};
     static constexpr std::string_view kTypeName = "LsjzData";
-    static constexpr auto fields() { return std::tuple{common::field("LSJZList", &Data::rows)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("LSJZList", &Data::rows)}; }
 };
 
 struct Response {
@@ -37,7 +37,8 @@ struct Response {
     static constexpr std::string_view kTypeName = "LsjzResponse";
     static constexpr auto fields()
     {
-        return std::tuple{common::field("Data", &Response::data), common::field("TotalCount", &Response::totalCount)};
+        return lkx::common::FieldList{common::field("Data", &Response::data),
+                                      common::field("TotalCount", &Response::totalCount)};
     }
 };
 

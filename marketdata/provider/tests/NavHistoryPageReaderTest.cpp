@@ -42,7 +42,10 @@ TEST(NavHistoryPageReader, NullBlocksAndMissingKeysReadAsAbsent)
 struct CountOnly {
     std::int32_t totalCount = 0;
     static constexpr std::string_view kTypeName = "LsjzResponse";
-    static constexpr auto fields() { return std::tuple{common::field("TotalCount", &CountOnly::totalCount)}; }
+    static constexpr auto fields()
+    {
+        return lkx::common::FieldList{common::field("TotalCount", &CountOnly::totalCount)};
+    }
 };
 
 // Fuzzing once found the fast reader skipping a number beyond a double's range that the

@@ -22,7 +22,7 @@ struct KlineData {
     std::optional<std::vector<std::string>> klines{};
 
     static constexpr std::string_view kTypeName = "KlineData";
-    static constexpr auto fields() { return std::tuple{common::field("klines", &KlineData::klines)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("klines", &KlineData::klines)}; }
     LKX_RECORD(KlineData)
 };
 
@@ -30,7 +30,7 @@ struct KlineResponse {
     std::optional<KlineData> data{};
 
     static constexpr std::string_view kTypeName = "KlineResponse";
-    static constexpr auto fields() { return std::tuple{common::field("data", &KlineResponse::data)}; }
+    static constexpr auto fields() { return lkx::common::FieldList{common::field("data", &KlineResponse::data)}; }
     LKX_RECORD(KlineResponse)
 };
 

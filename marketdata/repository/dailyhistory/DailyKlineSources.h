@@ -24,8 +24,8 @@ struct DayClose {
     static constexpr std::string_view kTypeName = "DayClose";
     static constexpr auto fields()
     {
-        return std::tuple{common::required("epochDay", &DayClose::epochDay),
-                          common::required("close", &DayClose::close)};
+        return lkx::common::FieldList{common::required("epochDay", &DayClose::epochDay),
+                                      common::required("close", &DayClose::close)};
     }
     LKX_RECORD(DayClose)
 };

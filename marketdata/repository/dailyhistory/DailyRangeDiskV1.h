@@ -23,8 +23,8 @@ struct DailyRangeDiskV1 {
         static constexpr std::string_view kTypeName = "PointRow";
         static constexpr auto fields()
         {
-            return std::tuple{common::required("epochDay", &PointRow::epochDay),
-                              common::required("close", &PointRow::close)};
+            return lkx::common::FieldList{common::required("epochDay", &PointRow::epochDay),
+                                          common::required("close", &PointRow::close)};
         }
         LKX_RECORD(PointRow)
     };
@@ -37,9 +37,9 @@ struct DailyRangeDiskV1 {
         static constexpr std::string_view kTypeName = "TransformRow";
         static constexpr auto fields()
         {
-            return std::tuple{common::required("epochDay", &TransformRow::epochDay),
-                              common::required("multiplier", &TransformRow::multiplier),
-                              common::required("offset", &TransformRow::offset)};
+            return lkx::common::FieldList{common::required("epochDay", &TransformRow::epochDay),
+                                          common::required("multiplier", &TransformRow::multiplier),
+                                          common::required("offset", &TransformRow::offset)};
         }
         LKX_RECORD(TransformRow)
     };
@@ -63,18 +63,18 @@ struct DailyRangeDiskV1 {
         using common::field;
         using common::required;
         using D = DailyRangeDiskV1;
-        return std::tuple{required("requestedFrom", &D::requestedFrom),
-                          required("requestedTo", &D::requestedTo),
-                          required("completeFrom", &D::completeFrom),
-                          required("completeThrough", &D::completeThrough),
-                          required("lastPricedEpochDay", &D::lastPricedEpochDay),
-                          required("leadingAnchorClose", &D::leadingAnchorClose),
-                          required("isAuthoritativeComplete", &D::isAuthoritativeComplete),
-                          required("source", &D::source),
-                          required("fetchedAt", &D::fetchedAt),
-                          required("marketDays", &D::marketDays),
-                          required("points", &D::points),
-                          field("normalizationTransforms", &D::normalizationTransforms)};
+        return lkx::common::FieldList{required("requestedFrom", &D::requestedFrom),
+                                      required("requestedTo", &D::requestedTo),
+                                      required("completeFrom", &D::completeFrom),
+                                      required("completeThrough", &D::completeThrough),
+                                      required("lastPricedEpochDay", &D::lastPricedEpochDay),
+                                      required("leadingAnchorClose", &D::leadingAnchorClose),
+                                      required("isAuthoritativeComplete", &D::isAuthoritativeComplete),
+                                      required("source", &D::source),
+                                      required("fetchedAt", &D::fetchedAt),
+                                      required("marketDays", &D::marketDays),
+                                      required("points", &D::points),
+                                      field("normalizationTransforms", &D::normalizationTransforms)};
     }
     LKX_RECORD(DailyRangeDiskV1)
 

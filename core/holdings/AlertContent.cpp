@@ -1,9 +1,9 @@
 #include "core/holdings/AlertContent.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Saturating.h"
 
 #include <cmath>
-#include <limits>
 
 namespace lkx::holdings {
 
@@ -91,9 +91,8 @@ std::optional<std::string> AlertContent::formatFixed(double value, std::int32_t 
         return std::nullopt;
     const std::int64_t scale = decimals == 4 ? 10'000 : 100;
     const double scaled = std::floor(std::fabs(value) * static_cast<double>(scale) + 0.5);
-    // 2^63: a magnitude this large saturates instead of overflowing.
-    const std::int64_t n =
-        scaled >= 0x1p63 ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(scaled);
+    // A magnitude beyond 2^63 saturates instead of overflowing.
+    const std::int64_t n = common::saturatingInt64(scaled);
     std::string fraction = common::formatInt(n % scale);
     fraction.insert(0, static_cast<std::size_t>(decimals == 4 ? 4 : 2) - fraction.size(), '0');
     std::string out = value < 0.0 ? "-" : "";

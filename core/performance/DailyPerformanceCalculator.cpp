@@ -1,5 +1,7 @@
 #include "core/performance/DailyPerformanceCalculator.h"
 
+#include "core/common/Saturating.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -50,13 +52,7 @@ std::int64_t toCents(double amount)
     if (std::isnan(amount))
         throw std::invalid_argument("金额不是数字，无法换算为分");
     const double scaled = std::floor(amount * 100.0 + 0.5);
-    // 2^63 is exactly representable; anything at or beyond it clamps.
-    constexpr double kLimit = 9223372036854775808.0;
-    if (scaled >= kLimit)
-        return std::numeric_limits<std::int64_t>::max();
-    if (scaled < -kLimit)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(scaled);
+    return common::saturatingInt64(scaled);
 }
 
 } // namespace

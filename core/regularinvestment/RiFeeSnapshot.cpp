@@ -1,6 +1,7 @@
 #include "core/regularinvestment/RiFeeSnapshot.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Saturating.h"
 #include "core/common/Sha256.h"
 #include "core/ledger/FeeCalculator.h"
 
@@ -24,15 +25,7 @@ std::string canonicalNumber(std::optional<double> value)
     if (!std::isfinite(*value))
         return common::formatDouble(*value);
     const double scaled = std::nearbyint(*value * kScale);
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    std::int64_t whole = 0;
-    if (scaled >= kTwoTo63)
-        whole = std::numeric_limits<std::int64_t>::max();
-    else if (scaled < -kTwoTo63)
-        whole = std::numeric_limits<std::int64_t>::min();
-    else
-        whole = static_cast<std::int64_t>(scaled);
-    return common::formatInt(whole);
+    return common::formatInt(common::saturatingInt64(scaled));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/regularinvestment/RiNumberFormat.h"
 
 #include "core/common/DoubleText.h"
+#include "core/common/Saturating.h"
 
 #include <cmath>
 #include <limits>
@@ -9,16 +10,6 @@
 namespace lkx::regularinvestment {
 
 namespace {
-
-std::int64_t saturating(double value)
-{
-    constexpr double kTwoTo63 = 9223372036854775808.0;
-    if (value >= kTwoTo63)
-        return std::numeric_limits<std::int64_t>::max();
-    if (value < -kTwoTo63)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(value);
-}
 
 } // namespace
 
@@ -34,8 +25,9 @@ std::string RiNumberFormat::decimal(double value, std::int32_t maxFractionDigits
 
     const double magnitude = std::fabs(value);
     const double floored = std::floor(magnitude);
-    std::int64_t whole = saturating(floored);
-    std::int64_t fraction = saturating(std::floor((magnitude - floored) * static_cast<double>(scale) + 0.5));
+    std::int64_t whole = common::saturatingInt64(floored);
+    std::int64_t fraction =
+        common::saturatingInt64(std::floor((magnitude - floored) * static_cast<double>(scale) + 0.5));
     if (fraction >= scale) {
         if (whole < std::numeric_limits<std::int64_t>::max())
             ++whole;

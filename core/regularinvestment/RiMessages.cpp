@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <utility>
-#include <vector>
 
 namespace lkx::regularinvestment {
 
@@ -197,7 +196,7 @@ std::string RiMessages::commandErrorText(std::string_view code, std::string_view
     if (code == C::RI_NAV_REFRESH_REQUIRED)
         return "实际下单日对应的定价日已变为 " + dayOf(*expectedNavDate) +
                "；旧参考净值已作废，该日净值到达后即可重新确认";
-    static const std::vector<std::pair<std::string_view, std::string_view>> kTexts{
+    static constexpr std::pair<std::string_view, std::string_view> kTexts[]{
         {C::RI_PLAN_NOT_FOUND, "定投计划不存在，可能已被删除"},
         {C::RI_PLAN_TYPE_UNSUPPORTED, "货币、理财、封闭式与纯场内 ETF 暂不支持定投"},
         {C::RI_PLAN_VENUE_CONFLICT, "该基金当前为证券账户（场内）持仓，按成交价记账，与按净值申购的定投计划冲突；"

@@ -249,9 +249,9 @@ std::optional<RiPlanInvalidError> RiPlanValidator::validatePeriod(const RegularI
 
 RiPlanHealthStatus RiPlanValidator::healthForErrorCode(const std::optional<std::string>& errorCode)
 {
-    if (errorCode == "RI_CALENDAR_UNAVAILABLE")
+    if (errorCode == RiErrorCodes::RI_CALENDAR_UNAVAILABLE)
         return RiPlanHealthStatus::CALENDAR_UNAVAILABLE;
-    if (errorCode == "RI_PLAN_TYPE_UNSUPPORTED")
+    if (errorCode == RiErrorCodes::RI_PLAN_TYPE_UNSUPPORTED)
         return RiPlanHealthStatus::TYPE_REVIEW_REQUIRED;
     return RiPlanHealthStatus::READY;
 }

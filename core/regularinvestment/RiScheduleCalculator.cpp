@@ -25,12 +25,6 @@ struct Interval {
     std::int64_t last;
 };
 
-bool isKnownTradingDay(const RiTradingCalendar& calendar, std::int64_t day)
-{
-    // The year first: a day of an unknown year is never asked about.
-    return calendar.hasAuthoritativeYear(RiWallClock::civilYearOf(day)) && calendar.isTradingDay(day);
-}
-
 // A day of an unknown year ends the search: whether it trades is not known, and stepping over it
 // into a later known year would move the deduction by a year.
 std::int64_t firstTradingDayOnOrAfter(std::int64_t day, const RiTradingCalendar& calendar)
@@ -55,10 +49,11 @@ void addNominalDates(const Interval& interval, const RiTradingCalendar& calendar
     const Revision& r = *interval.revision;
     switch (r.frequency) {
     case RiFrequency::DAILY:
-        // Every trading day of the interval. Only days up to its last one are asked about, so the
-        // day after a year's last trading day never needs next year's calendar.
+        // Every trading day of the interval. Its years were checked before any derivation, and
+        // only days up to its last one are asked about, so the day after a year's last trading day
+        // never needs next year's calendar.
         for (std::int64_t d = interval.first; d <= interval.last; ++d) {
-            if (isKnownTradingDay(calendar, d))
+            if (calendar.isTradingDay(d))
                 dates.push_back(d);
         }
         return;
@@ -95,17 +90,6 @@ void addNominalDates(const Interval& interval, const RiTradingCalendar& calendar
         }
     }
     }
-}
-
-const Revision& revisionInForce(const std::vector<const Revision*>& sorted, std::int64_t nominalDate)
-{
-    const Revision* inForce = sorted.front();
-    for (const Revision* r : sorted) {
-        if (r->effectiveFromDate > nominalDate)
-            break;
-        inForce = r;
-    }
-    return *inForce;
 }
 
 void markTooOld(std::vector<RiDerivedPeriod>& periods, std::int64_t todayEpochDay,
@@ -159,11 +143,14 @@ RiScheduleOutcome RiScheduleCalculator::derive(const std::vector<RegularInvestme
 
     try {
         std::vector<std::int64_t> nominalDates;
+        // The revision in force on each nominal date: the one whose interval made it.
+        std::vector<const Revision*> owners;
         for (const auto& interval : intervals) {
             // An ended plan has no period from the ending revision on, whatever follows it.
             if (interval.revision->planStatus == RiPlanStatus::ENDED)
                 break;
             addNominalDates(interval, calendar, nominalDates);
+            owners.resize(nominalDates.size(), interval.revision);
             if (nominalDates.size() > static_cast<std::size_t>(MAX_DERIVED_PERIODS))
                 return RiScheduleOutcome::failure(std::string(RiErrorCodes::RI_SCHEDULE_RANGE_TOO_LARGE));
         }
@@ -171,13 +158,14 @@ RiScheduleOutcome RiScheduleCalculator::derive(const std::vector<RegularInvestme
         std::vector<RiDerivedPeriod> periods;
         periods.reserve(nominalDates.size());
         std::optional<std::int64_t> previousEffective;
-        for (const std::int64_t nominal : nominalDates) {
+        for (std::size_t i = 0; i < nominalDates.size(); ++i) {
+            const std::int64_t nominal = nominalDates[i];
             // Two nominal dates never share a deduction day: a taken one moves to the next free one.
             std::int64_t effective = firstTradingDayOnOrAfter(nominal, calendar);
             while (previousEffective && effective <= *previousEffective)
                 effective = firstTradingDayOnOrAfter(effective + 1, calendar);
             previousEffective = effective;
-            const Revision& r = revisionInForce(sorted, nominal);
+            const Revision& r = *owners[i];
             periods.push_back({.periodIndex = static_cast<std::int64_t>(periods.size()) + 1,
                                .scheduleVersion = r.scheduleVersion,
                                .status = r.planStatus == RiPlanStatus::PAUSED ? RiPeriodStatus::PAUSED

@@ -135,6 +135,11 @@ bool isLedgerWhiteSpace(char32_t c)
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+bool isUnicodeBlank(std::string_view text)
+{
+    return trimUnicodeWhiteSpace(text).empty();
+}
+
 bool isLedgerBlank(std::string_view text)
 {
     return trimLedgerWhiteSpace(text).empty();

@@ -43,6 +43,7 @@ std::string_view trimSpacesAndTabs(std::string_view text);
 // no-break and ideographic spaces, ...): for text from outside services and codes users type.
 bool isUnicodeWhiteSpace(char32_t c);
 std::string trimUnicodeWhiteSpace(std::string_view text);
+bool isUnicodeBlank(std::string_view text);
 
 // The ledger's white space: the ASCII controls \t to \r, the information separators U+001C to
 // U+001F and the Unicode space separators (no NEL), so that an id or a fund code typed as an

@@ -11,14 +11,9 @@ std::string str(std::string_view text)
     return std::string(text);
 }
 
-bool isBlank(std::string_view text)
-{
-    return common::trimUnicodeWhiteSpace(text).empty();
-}
-
 std::string orDash(std::string_view text)
 {
-    return isBlank(text) ? str(RiFormText::PLACEHOLDER) : str(text);
+    return common::isUnicodeBlank(text) ? str(RiFormText::PLACEHOLDER) : str(text);
 }
 
 // The fee cases shared by the confirmation dialog and the plan overview.

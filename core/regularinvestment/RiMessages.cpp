@@ -214,7 +214,7 @@ std::string RiMessages::commandErrorText(std::string_view code, std::string_view
         if (code == known)
             return std::string(text);
     }
-    return common::trimUnicodeWhiteSpace(message).empty() ? std::string(GENERIC_ERROR) : std::string(message);
+    return common::isUnicodeBlank(message) ? std::string(GENERIC_ERROR) : std::string(message);
 }
 
 std::string RiMessages::scheduleSummary(RiFrequency frequency, std::optional<std::int32_t> deductionDay)

@@ -33,16 +33,11 @@ std::string name(auto entry)
     return std::string(common::enumName(entry));
 }
 
-bool isBlank(std::string_view text)
-{
-    return common::trimUnicodeWhiteSpace(text).empty();
-}
-
 // Ids are lower-case UUID texts, so upper-case letters fail as much as blanks and padding.
 Problem idProblem(std::string_view label, const std::string& value, RiPlanInvalidReason reason)
 {
-    const bool ok =
-        !isBlank(value) && common::trimUnicodeWhiteSpace(value) == value && common::asciiLower(value) == value;
+    const bool ok = !common::isUnicodeBlank(value) && common::trimUnicodeWhiteSpace(value) == value &&
+                    common::asciiLower(value) == value;
     if (ok)
         return std::nullopt;
     return invalid(reason, std::string(label) + "(" + value + ") must be non-blank lowercase without padding");
@@ -203,7 +198,7 @@ std::optional<RiPlanInvalidError> RiPlanValidator::validatePlan(const RegularInv
         return p;
     if (auto p = idProblem("plan.fundCode", plan.fundCode, R::FUND_CODE_INVALID))
         return p;
-    if (isBlank(plan.fundNameSnapshot))
+    if (common::isUnicodeBlank(plan.fundNameSnapshot))
         return invalid(R::FUND_NAME_INVALID,
                        "fundNameSnapshot must not be blank (detail view relies on it without a holding)");
     if (plan.currentScheduleVersion < 1)

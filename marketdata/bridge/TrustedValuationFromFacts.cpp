@@ -32,11 +32,6 @@ template <common::NamedEnum E> std::optional<E> mapped(const std::optional<std::
     return text ? std::optional<E>(mapped<E>(*text, label)) : std::nullopt;
 }
 
-bool isBlank(const std::string& text)
-{
-    return common::trimUnicodeWhiteSpace(text).empty();
-}
-
 // A NaN or infinite amount would travel silently through every sum; refuse it by name.
 void requireFinite(std::optional<double> amount, std::string_view field, const std::string* holdingId = nullptr)
 {
@@ -151,9 +146,9 @@ toFactsInput(const TrustedValuationAssemblyPayload& payload,
     valuation::TrustedValuationFactsInput input;
     for (const auto& entry : payload.fundBatch.quotes) {
         std::string key = entry.code;
-        if (isBlank(key))
+        if (common::isUnicodeBlank(key))
             key = entry.quote ? entry.quote->code : std::string();
-        if (isBlank(key))
+        if (common::isUnicodeBlank(key))
             throw std::invalid_argument("FundValuationBatch quote entry is missing code");
         input.fundFetchStates[key] = mapped<model::FundQuoteFetchState>(entry.state, "fundQuoteFetchState");
         // A later entry without a quote keeps the earlier quote.

@@ -45,7 +45,7 @@ FundValuationBatchResult MarketDataFacade::valuationBatch(const std::vector<std:
     std::vector<std::string> codes;
     std::set<std::string> seen;
     for (const auto& code : requested)
-        if (!common::trimUnicodeWhiteSpace(code).empty() && seen.insert(code).second)
+        if (!common::isUnicodeBlank(code) && seen.insert(code).second)
             codes.push_back(code);
 
     FundValuationBatchResult batch;

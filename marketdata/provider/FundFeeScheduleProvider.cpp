@@ -461,7 +461,7 @@ std::optional<PurchaseFeeRule> FundFeeScheduleProvider::parsePurchaseRule(std::s
 
     PurchaseFeeRule rule;
     if (amounts.empty()) {
-        if (common::trimUnicodeWhiteSpace(amount).empty())
+        if (common::isUnicodeBlank(amount))
             return std::nullopt;
         rule.minAmount = 0;
     } else {

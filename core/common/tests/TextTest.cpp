@@ -91,6 +91,7 @@ TEST(Text, EachWhiteSpaceRuleTrimsItsOwnCharacters)
     for (const auto& c : cases) {
         EXPECT_EQ(isAsciiBlank(c.text), c.ascii.empty()) << c.text;
         EXPECT_EQ(trimUnicodeWhiteSpace(c.text), c.unicode) << c.text;
+        EXPECT_EQ(isUnicodeBlank(c.text), c.unicode.empty()) << c.text;
         EXPECT_EQ(trimLedgerWhiteSpace(c.text), c.ledger) << c.text;
         EXPECT_EQ(isLedgerBlank(c.text), c.ledger.empty()) << c.text;
     }

@@ -57,7 +57,7 @@ model::StockDailyHistoryRangeResult
 StockDailyHistoryRepository::fetchRange(const std::string& secid, std::int64_t fromEpochDay, std::int64_t toEpochDay,
                                         bool withExecutionNormalization, std::stop_token stop)
 {
-    if (common::trimUnicodeWhiteSpace(secid).empty())
+    if (common::isUnicodeBlank(secid))
         throw std::invalid_argument("空 secid");
     if (toEpochDay < fromEpochDay)
         throw std::invalid_argument("区间倒置 " + common::formatInt(fromEpochDay) + " > " +

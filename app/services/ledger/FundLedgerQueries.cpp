@@ -25,13 +25,6 @@ bool allowsOpeningDateEdit(const models::FundPositionCycle& cycle)
     return cycle.openingTypeRaw == "EXISTING_HOLDING" || cycle.openingTypeRaw == "MIGRATED";
 }
 
-std::optional<std::int64_t> inclusiveHoldingDays(std::optional<std::int64_t> from, std::optional<std::int64_t> through)
-{
-    if (!from || !through || *through < *from)
-        return std::nullopt;
-    return *through - *from + 1;
-}
-
 } // namespace
 
 std::optional<ClearedCycleFacts> ClearedCycleFacts::of(const models::FundPositionCycle& cycle,
@@ -176,7 +169,7 @@ std::vector<HistoricalFundPosition> FundLedgerService::historicalFundPositions(c
                                         .clearingShares = sell.shares,
                                         .netProceeds = sell.netProceeds,
                                         .realizedProfit = cleared->projection.realizedSellProfit,
-                                        .holdingDays = inclusiveHoldingDays(openingDate, clearingDate),
+                                        .holdingDays = FundLedgerRules::inclusiveHoldingDays(openingDate, clearingDate),
                                         .transactionCount = static_cast<std::int64_t>(facts.size()),
                                         .transactions = std::move(facts),
                                         .clearingTransactionId = sell.id,
@@ -229,7 +222,7 @@ std::optional<std::int64_t> FundLedgerService::activeHoldingDays(const std::stri
     const auto period = activeHoldingPeriod(fundId);
     if (!period)
         return std::nullopt;
-    return inclusiveHoldingDays(period->openingDate, asOf);
+    return FundLedgerRules::inclusiveHoldingDays(period->openingDate, asOf);
 }
 
 std::optional<lkx::performance::FundLifetimeReturnSummary>

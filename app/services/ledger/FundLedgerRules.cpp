@@ -106,6 +106,14 @@ std::optional<std::int64_t> FundLedgerRules::previousOpeningDay(const models::Fu
     return std::nullopt;
 }
 
+std::optional<std::int64_t> FundLedgerRules::inclusiveHoldingDays(std::optional<std::int64_t> from,
+                                                                  std::optional<std::int64_t> through)
+{
+    if (!from || !through || *through < *from)
+        return std::nullopt;
+    return *through - *from + 1;
+}
+
 std::string FundLedgerRules::draftName(const models::FundTransactionDraft& draft)
 {
     if (draft.fundName && !draft.fundName->empty())

@@ -53,6 +53,9 @@ struct FundLedgerRules {
     // The day a cycle counted from before a baseline change: opening date, else approximation
     // start (0 included), else a calibrated cycle's UTC calibration day.
     static std::optional<std::int64_t> previousOpeningDay(const models::FundPositionCycle& cycle);
+    // through - from + 1; nothing when a day is missing or `through` is before `from`.
+    static std::optional<std::int64_t> inclusiveHoldingDays(std::optional<std::int64_t> from,
+                                                            std::optional<std::int64_t> through);
     // fundName when present and not empty (untrimmed), else the code.
     static std::string draftName(const models::FundTransactionDraft& draft);
 

@@ -3,6 +3,7 @@
 #include "app/services/ledger/FundLedgerRules.h"
 #include "app/services/stockledger/StockLedgerRows.h"
 #include "app/services/stockledger/StockLedgerService.h"
+#include "core/common/Enum.h"
 
 #include <algorithm>
 
@@ -66,7 +67,7 @@ StockLedgerService::editFact(const std::string& factId, lkx::ledger::stock::Stoc
     const auto [stored, cycle] = editableFact(factId, facts);
 
     auto edited = stored;
-    edited.typeRaw = typeRaw(type);
+    edited.typeRaw = std::string(lkx::common::enumName(type));
     edited.tradeDate = tradeDate;
     edited.quantity = quantity;
     edited.price = price;
@@ -87,7 +88,7 @@ StockLedgerService::editFact(const std::string& factId, lkx::ledger::stock::Stoc
 
     const Facts factsAfter = replacing(facts, edited);
     guarded([&] {
-        applyDerivedStockShares(cycles, factsAfter);
+        applyDerivedStockShares(cycles, coreFactsByCycle(factsAfter));
         adapter_.commit({.stockTransactions = {edited}});
     });
 
@@ -119,7 +120,7 @@ models::StockTransactionDO StockLedgerService::deleteFact(const std::string& fac
 
     const Facts factsAfter = replacing(facts, deleted);
     guarded([&] {
-        applyDerivedStockShares(cycles, factsAfter);
+        applyDerivedStockShares(cycles, coreFactsByCycle(factsAfter));
         adapter_.commit({.stockTransactions = {deleted}});
     });
 

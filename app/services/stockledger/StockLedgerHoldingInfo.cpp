@@ -64,7 +64,9 @@ void StockLedgerService::updateHoldingInfo(const std::string& stockId, const std
     if (moves)
         if (auto denial = snapshotHistoryDenial(source, target))
             throw *denial;
-    const Facts liveFacts = factsOfCycle(cycle->id, adapter_.stockTransactions());
+    // Every fact of the cycle, soft-deleted ones too: a move takes them all along.
+    const Facts cycleFacts = adapter_.stockTransactionsOfCycle(cycle->id);
+    const Facts liveFacts = factsOfCycle(cycle->id, cycleFacts);
     if (openingDate) {
         if (cycle->openingTypeRaw == "NONE")
             throw StockLedgerError(StockLedgerError::kInvalidInput, "首笔买入建仓周期不支持手动修改起始日");
@@ -81,7 +83,7 @@ void StockLedgerService::updateHoldingInfo(const std::string& stockId, const std
     changed.syncDirty = true;
     Facts moved;
     if (moves) {
-        for (auto f : adapter_.stockTransactionsOfCycle(cycle->id)) {
+        for (auto f : cycleFacts) {
             f.walletId = target;
             f.updatedAt = now;
             f.syncDirty = true;
@@ -96,8 +98,9 @@ void StockLedgerService::updateHoldingInfo(const std::string& stockId, const std
         adapter_.commit({.stockCycles = {changed}, .stockTransactions = moved});
     });
 
+    // The move changes no fact's day, so the facts read before it still hold.
     std::optional<std::int64_t> from = oldStart;
-    for (auto day : {openingDate, earliestTradeDay(factsOfCycle(cycle->id, adapter_.stockTransactions()))})
+    for (auto day : {openingDate, earliestTradeDay(liveFacts)})
         if (day && (!from || *day < *from))
             from = day;
     const std::int64_t firstDay = from.value_or(todayEpochDay());

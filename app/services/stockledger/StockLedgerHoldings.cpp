@@ -118,13 +118,15 @@ void StockLedgerService::calibrate(const std::string& walletId, const std::strin
     std::replace_if(
         cyclesAfter.begin(), cyclesAfter.end(), [&](const auto& c) { return c.id == open->id; }, closed);
     cyclesAfter.push_back(successor);
+    // Calibration writes cycles only, so these facts are the ones stored after the commit too.
+    Facts facts;
     guarded([&] {
-        applyDerivedStockShares(cyclesAfter, adapter_.stockTransactions(), open->stockId);
+        facts = adapter_.stockTransactions();
+        applyDerivedStockShares(cyclesAfter, coreFactsByCycle(facts), open->stockId);
         adapter_.commit({.stockCycles = {closed, successor}});
     });
 
-    const auto writtenOld = adapter_.stockCycle(open->id).value_or(closed);
-    const auto oldStart = cycleStartEpochDay(writtenOld, factsOfCycle(open->id, adapter_.stockTransactions()));
+    const auto oldStart = cycleStartEpochDay(closed, factsOfCycle(open->id, facts));
     const std::int64_t from = oldStart      ? *oldStart
                               : openingDate ? *openingDate
                                             : anchorEpochDay.value_or(todayEpochDay());

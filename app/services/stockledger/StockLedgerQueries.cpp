@@ -7,7 +7,6 @@
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/StockLedgerLifecycle.h"
 #include "core/ledger/stock/StockPositionMetrics.h"
-#include "marketdata/infrastructure/OperationCancelled.h"
 #include "marketdata/model/StockDailyHistory.h"
 
 #include <algorithm>
@@ -27,7 +26,7 @@ std::optional<StockActiveHoldingPeriod> StockLedgerService::activeHoldingPeriod(
     const auto cycle = activeCycle(*holding);
     if (!cycle)
         return std::nullopt;
-    const Facts facts = factsOfCycle(cycle->id, adapter_.stockTransactions());
+    const Facts facts = factsOfCycle(cycle->id, adapter_.stockTransactionsOfCycle(cycle->id));
     const bool noneOpening = cycle->openingTypeRaw == "NONE";
 
     StockActiveHoldingPeriod period{.cycleId = cycle->id,
@@ -100,30 +99,23 @@ std::optional<ExchangeFundQfqPayload> StockLedgerService::exchangeFundQfqPayload
     const auto normalized = lkx::marketdata::model::normalizeReplayStockSecid(secid);
     if (!normalized)
         return std::nullopt;
-    domain::StockRangeFetchPayload payload;
-    try {
-        payload = fetch(*normalized, fromEpochDay, toEpochDay, stop);
-    } catch (const lkx::marketdata::infrastructure::OperationCancelled&) {
-        throw;
-    } catch (...) {
-        // A failed fetch leaves the series unknown; the caller shows no figure.
-        return std::nullopt;
-    }
-    if (!payload.normalizeExecutionPrice)
+    const auto payload = fetchNormalizableRange(fetch, *normalized, fromEpochDay, toEpochDay, stop);
+    if (!payload)
         return std::nullopt;
     ExchangeFundQfqPayload result;
-    result.normalize = payload.normalizeExecutionPrice;
-    for (const auto& point : payload.range.points)
+    result.normalize = payload->normalizeExecutionPrice;
+    for (const auto& point : payload->range.points)
         result.pricedDays.push_back(point.epochDay);
     return result;
 }
 
 namespace {
 
-StockClosedCycleSummary closedSummary(const models::StockPositionCycleDO& cycle, const Facts& facts)
+// `clearing` is the cycle's clearing day over the same facts.
+StockClosedCycleSummary closedSummary(const models::StockPositionCycleDO& cycle, const Facts& facts,
+                                      std::optional<std::int64_t> clearing)
 {
     const Facts live = factsOfCycle(cycle.id, facts);
-    const auto clearing = stock::StockPositionMetrics::clearingEpochDay(core(cycle), core(live));
     StockClosedCycleSummary summary{
         .cycleId = cycle.id,
         .walletId = cycle.walletId,
@@ -140,7 +132,7 @@ StockClosedCycleSummary closedSummary(const models::StockPositionCycleDO& cycle,
     for (const auto& f : live)
         summary.transactionIds.push_back(f.id);
     const auto start = cycle.openingDate ? cycle.openingDate : cycle.approximationStartEpochDay;
-    summary.holdingDays = inclusiveHoldingDays(start, clearing ? clearing : closeDay(cycle));
+    summary.holdingDays = FundLedgerRules::inclusiveHoldingDays(start, clearing ? clearing : closeDay(cycle));
     return summary;
 }
 
@@ -159,10 +151,7 @@ StockTransactionHistory StockLedgerService::transactionHistory(const std::string
     for (auto& f : adapter_.stockTransactions())
         byCycle[f.positionCycleId].push_back(std::move(f));
 
-    const models::StockPositionCycleDO* active = nullptr;
-    for (const auto& c : cycles)
-        if (!c.closedAt && (!active || c.openedAt < active->openedAt))
-            active = &c;
+    const models::StockPositionCycleDO* active = earliestOpenCycle(cycles);
 
     Facts all;
     for (const auto& c : cycles) {
@@ -181,7 +170,7 @@ StockTransactionHistory StockLedgerService::transactionHistory(const std::string
                  .closeReason = reason});
         }
         if (c.closedAt && c.closeReasonRaw)
-            history.closedCycles.push_back(closedSummary(c, facts));
+            history.closedCycles.push_back(closedSummary(c, facts, clearing));
     }
     std::stable_sort(history.entries.begin(), history.entries.end(), [](const auto& a, const auto& b) {
         const auto& x = a.transaction;

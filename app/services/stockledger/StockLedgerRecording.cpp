@@ -5,6 +5,7 @@
 #include "app/services/ledger/FundLedgerRules.h"
 #include "app/services/stockledger/StockLedgerRows.h"
 #include "app/services/stockledger/StockLedgerService.h"
+#include "core/common/Enum.h"
 #include "core/common/Uuid.h"
 #include "core/ledger/LedgerRounding.h"
 #include "core/ledger/stock/StockFactValidator.h"
@@ -110,7 +111,7 @@ models::StockTransactionDO StockLedgerService::recordFact(const FactInput& input
         .secid = secid,
         .stockId = cycle.stockId ? cycle.stockId : (holding ? std::optional(holding->id) : std::nullopt),
         .positionCycleId = cycle.id,
-        .typeRaw = typeRaw(input.type),
+        .typeRaw = std::string(lkx::common::enumName(input.type)),
         .tradeDate = input.tradeDate,
         .eventSequence = sequenceBase + 1,
         .quantity = input.quantity,
@@ -130,11 +131,13 @@ models::StockTransactionDO StockLedgerService::recordFact(const FactInput& input
 
     Facts factsAfter = facts;
     factsAfter.push_back(fact);
-    const std::vector<stock::StockPositionCycle> chosen{core(cycle)};
-    const double terminal = stock::StockLedgerLifecycle::terminalShares(chosen, coreFactsByCycle(factsAfter));
+    const auto factsByCycleAfter = coreFactsByCycle(factsAfter);
     std::optional<models::StockPositionCycleDO> closed;
-    if (fact.typeRaw == "SELL" && terminal <= kShareEpsilon)
-        closed = makeClosedCycle(cycle, now);
+    if (fact.typeRaw == "SELL") {
+        const std::vector<stock::StockPositionCycle> chosen{core(cycle)};
+        if (stock::StockLedgerLifecycle::terminalShares(chosen, factsByCycleAfter) <= lkx::ledger::kShareEpsilon)
+            closed = makeClosedCycle(cycle, now);
+    }
 
     Cycles toCommit;
     if (closed)
@@ -156,7 +159,7 @@ models::StockTransactionDO StockLedgerService::recordFact(const FactInput& input
             else
                 addToWatchlistIfNeeded(secid, input.secid);
         }
-        applyDerivedStockShares(cyclesAfter, factsAfter);
+        applyDerivedStockShares(cyclesAfter, factsByCycleAfter);
         adapter_.commit({.stockCycles = toCommit, .stockTransactions = {fact}});
     });
 
@@ -253,13 +256,10 @@ void StockLedgerService::requireNoOversell(const models::StockPositionCycleDO& c
     for (const auto& f : liveFactsAfter) {
         if (f.typeRaw != "SELL")
             continue;
-        Facts others;
-        for (const auto& o : liveFactsAfter)
-            if (o.id != f.id)
-                others.push_back(o);
-        const double sellable = sellableShares(cycle, others, f);
+        // Only facts strictly before the sell count, so the sell itself may stay in the list.
+        const double sellable = sellableShares(cycle, liveFactsAfter, f);
         const double quantity = f.quantity.value_or(0.0);
-        if (quantity > sellable + kShareEpsilon)
+        if (quantity > sellable + lkx::ledger::kShareEpsilon)
             throw StockLedgerError(stock::StockFactError(stock::StockFactOutOfRangeReason::OVERSELL,
                                                          "quantity(" + lkx::common::formatDouble(quantity) +
                                                              ") > sellable(" + lkx::common::formatDouble(sellable) +
@@ -267,10 +267,9 @@ void StockLedgerService::requireNoOversell(const models::StockPositionCycleDO& c
     }
 }
 
-void StockLedgerService::applyDerivedStockShares(const Cycles& cycles, const Facts& facts,
+void StockLedgerService::applyDerivedStockShares(const Cycles& cycles, const FactsByCycle& factsByCycle,
                                                  const std::optional<std::string>& rebased)
 {
-    const auto factsByCycle = coreFactsByCycle(facts);
     std::map<std::string, std::vector<stock::StockPositionCycle>> byHolding;
     for (const auto& c : cycles)
         if (!c.deletedAt && c.stockId)

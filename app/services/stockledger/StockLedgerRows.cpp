@@ -3,6 +3,7 @@
 #include "app/models/StoredLedgerConversion.h"
 #include "app/services/ledger/FundLedgerRules.h"
 #include "core/common/Days.h"
+#include "core/common/Enum.h"
 #include "core/common/Text.h"
 #include "core/ledger/stock/StockLedgerLifecycle.h"
 
@@ -22,15 +23,6 @@ stock::StockPositionCycle core(const models::StockPositionCycleDO& row)
 stock::StockTransaction core(const models::StockTransactionDO& row)
 {
     return StoredLedgerConversion::coreStockTransaction(row);
-}
-
-std::vector<stock::StockPositionCycle> core(const Cycles& rows)
-{
-    std::vector<stock::StockPositionCycle> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows)
-        out.push_back(core(row));
-    return out;
 }
 
 CoreFacts core(const Facts& rows)
@@ -57,19 +49,6 @@ Facts factsOfCycle(const std::string& cycleId, const Facts& facts)
         if (!f.deletedAt && f.positionCycleId == cycleId)
             out.push_back(f);
     return out;
-}
-
-std::string typeRaw(stock::StockTransactionType type)
-{
-    switch (type) {
-    case stock::StockTransactionType::SELL:
-        return "SELL";
-    case stock::StockTransactionType::CASH_DIVIDEND:
-        return "CASH_DIVIDEND";
-    case stock::StockTransactionType::BUY:
-        break;
-    }
-    return "BUY";
 }
 
 std::optional<std::string> keptMemo(const std::optional<std::string>& memo)
@@ -155,23 +134,9 @@ models::StockTransactionDO tombstoneFact(const models::StockTransactionDO& fact,
 
 std::optional<lkx::ledger::LedgerCloseReason> closeReason(const std::optional<std::string>& raw)
 {
-    using lkx::ledger::LedgerCloseReason;
     if (!raw)
         return std::nullopt;
-    if (*raw == "CLEARED")
-        return LedgerCloseReason::CLEARED;
-    if (*raw == "CALIBRATED")
-        return LedgerCloseReason::CALIBRATED;
-    if (*raw == "MANUAL")
-        return LedgerCloseReason::MANUAL;
-    return std::nullopt;
-}
-
-std::optional<std::int64_t> inclusiveHoldingDays(std::optional<std::int64_t> start, std::optional<std::int64_t> end)
-{
-    if (!start || !end || *end < *start)
-        return std::nullopt;
-    return *end - *start + 1;
+    return lkx::common::enumFromName<lkx::ledger::LedgerCloseReason>(*raw);
 }
 
 } // namespace larkspur::services::stockrows

@@ -21,18 +21,14 @@ using Cycles = std::vector<models::StockPositionCycleDO>;
 using Facts = std::vector<models::StockTransactionDO>;
 using CoreFacts = std::vector<lkx::ledger::stock::StockTransaction>;
 
-inline constexpr double kShareEpsilon = 1e-9;
-
 lkx::ledger::stock::StockPositionCycle core(const models::StockPositionCycleDO& row);
 lkx::ledger::stock::StockTransaction core(const models::StockTransactionDO& row);
-std::vector<lkx::ledger::stock::StockPositionCycle> core(const Cycles& rows);
 CoreFacts core(const Facts& rows);
 // Every fact of the list by its cycle id, soft-deleted ones included, in list order.
 std::map<std::string, CoreFacts> coreFactsByCycle(const Facts& facts);
 
 // The live facts of the list that belong to the cycle, in list order.
 Facts factsOfCycle(const std::string& cycleId, const Facts& facts);
-std::string typeRaw(lkx::ledger::stock::StockTransactionType type);
 // The memo as given when anything but white space and line breaks is in it.
 std::optional<std::string> keptMemo(const std::optional<std::string>& memo);
 // The UTC day of the cycle's close instant.
@@ -54,7 +50,5 @@ models::StockTransactionDO tombstoneFact(const models::StockTransactionDO& fact,
 
 // Exact and case-sensitive; nothing for any other text.
 std::optional<lkx::ledger::LedgerCloseReason> closeReason(const std::optional<std::string>& raw);
-// end - start + 1; nothing when a day is missing or the end is before the start.
-std::optional<std::int64_t> inclusiveHoldingDays(std::optional<std::int64_t> start, std::optional<std::int64_t> end);
 
 } // namespace larkspur::services::stockrows

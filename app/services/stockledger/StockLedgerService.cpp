@@ -74,13 +74,21 @@ StockLedgerService::Cycles StockLedgerService::cyclesOf(const models::Stock& sto
     return out;
 }
 
+const models::StockPositionCycleDO* StockLedgerService::earliestOpenCycle(const Cycles& cycles)
+{
+    const models::StockPositionCycleDO* active = nullptr;
+    for (const auto& c : cycles)
+        if (!c.closedAt && (!active || c.openedAt < active->openedAt))
+            active = &c;
+    return active;
+}
+
 std::optional<models::StockPositionCycleDO> StockLedgerService::activeCycle(const models::Stock& stock)
 {
-    std::optional<models::StockPositionCycleDO> active;
-    for (auto& c : cyclesOf(stock))
-        if (!c.closedAt && (!active || c.openedAt < active->openedAt))
-            active = std::move(c);
-    return active;
+    const Cycles cycles = cyclesOf(stock);
+    if (const auto* active = earliestOpenCycle(cycles))
+        return *active;
+    return std::nullopt;
 }
 
 // ---- clock and the common ending ---------------------------------------------------------------

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -120,6 +121,8 @@ class StockLedgerService : public StockLedgerQueries {
     struct FactInput;
     using Cycles = std::vector<models::StockPositionCycleDO>;
     using Facts = std::vector<models::StockTransactionDO>;
+    // Every fact converted for the core, soft-deleted ones included, by lower-case cycle id.
+    using FactsByCycle = std::map<std::string, std::vector<lkx::ledger::stock::StockTransaction>>;
 
     models::StockTransactionDO recordFact(const FactInput& input);
     std::pair<models::StockPositionCycleDO, bool>
@@ -132,7 +135,7 @@ class StockLedgerService : public StockLedgerQueries {
     void requireNoOversell(const models::StockPositionCycleDO& cycle, const Facts& liveFactsAfter) const;
     // Sets `shares` of every holding whose cycles have facts (and of `rebased`, when given) to
     // what the ledger leaves, in the context; the commit saves it or rolls it back.
-    void applyDerivedStockShares(const Cycles& cycles, const Facts& facts,
+    void applyDerivedStockShares(const Cycles& cycles, const FactsByCycle& factsByCycle,
                                  const std::optional<std::string>& rebased = std::nullopt);
     void addToWatchlistIfNeeded(const std::string& code, const std::string& name);
     void requireOpenCycleForEdit(const models::StockPositionCycleDO& cycle) const;
@@ -147,6 +150,8 @@ class StockLedgerService : public StockLedgerQueries {
     static std::optional<models::StockPositionCycleDO> openCycle(const Cycles& cycles, const std::string& walletId,
                                                                  const std::string& secid);
     Cycles cyclesOf(const models::Stock& stock) const;
+    // The open cycle with the smallest opening instant, the first of a tie; null without one.
+    static const models::StockPositionCycleDO* earliestOpenCycle(const Cycles& cycles);
     std::optional<StockLedgerError> snapshotHistoryDenial(const std::string& source, const std::string& target);
 
     std::int64_t nowMs() const { return now_(); }

@@ -6,25 +6,36 @@
 
 namespace larkspur::services {
 
-std::optional<CycleSpreads> StockSpreadQuery::run(std::stop_token stop) const
+std::optional<domain::StockRangeFetchPayload> fetchNormalizableRange(const StockRangeFetcher& fetch,
+                                                                     const std::string& normalizedSecid,
+                                                                     std::int64_t fromEpochDay, std::int64_t toEpochDay,
+                                                                     std::stop_token stop)
 {
-    if (!fetch)
-        return std::nullopt;
     domain::StockRangeFetchPayload payload;
     try {
         payload = fetch(normalizedSecid, fromEpochDay, toEpochDay, stop);
     } catch (const lkx::marketdata::infrastructure::OperationCancelled&) {
         throw;
     } catch (...) {
-        // A failed fetch leaves the spread unknown; callers show no figure.
+        // A failed fetch leaves the series unknown; callers show no figure.
         return std::nullopt;
     }
     if (!payload.normalizeExecutionPrice)
         return std::nullopt;
+    return payload;
+}
+
+std::optional<CycleSpreads> StockSpreadQuery::run(std::stop_token stop) const
+{
+    if (!fetch)
+        return std::nullopt;
+    const auto payload = fetchNormalizableRange(fetch, normalizedSecid, fromEpochDay, toEpochDay, stop);
+    if (!payload)
+        return std::nullopt;
     CycleSpreads spreads;
     for (const auto& [cycle, facts] : cycles) {
         auto spread =
-            lkx::ledger::stock::StockPositionMetrics::realizedSpread(cycle, facts, payload.normalizeExecutionPrice);
+            lkx::ledger::stock::StockPositionMetrics::realizedSpread(cycle, facts, payload->normalizeExecutionPrice);
         if (!spread)
             return std::nullopt;
         spreads[cycle.id] = *spread;

@@ -22,6 +22,13 @@ namespace larkspur::services {
 using StockRangeFetcher = std::function<domain::StockRangeFetchPayload(
     const std::string& normalizedSecid, std::int64_t fromEpochDay, std::int64_t toEpochDay, std::stop_token stop)>;
 
+// The fetched payload when it carries a normaliser. A cancellation is rethrown; any other failure
+// leaves the series unknown and gives nothing, as does a payload without a normaliser.
+std::optional<domain::StockRangeFetchPayload> fetchNormalizableRange(const StockRangeFetcher& fetch,
+                                                                     const std::string& normalizedSecid,
+                                                                     std::int64_t fromEpochDay, std::int64_t toEpochDay,
+                                                                     std::stop_token stop);
+
 // The days of a listed fund's adjusted series and the normaliser of its execution prices.
 struct ExchangeFundQfqPayload {
     std::vector<std::int64_t> pricedDays;

@@ -148,6 +148,20 @@ TEST_F(StockLedgerHoldings, CalibratingClosesTheOpenCycleAndOpensTheNewBaseline)
     EXPECT_EQ(changes, std::vector<std::string>{"calibrate/success"});
 }
 
+TEST_F(StockLedgerHoldings, CalibratingAFirstBuyCycleRebuildsFromItsFirstLiveBuy)
+{
+    auto s = stock(7, 1);
+    s.secid = kSecid;
+    s.shares = 100;
+    auto deleted = factRow(22, 3, "BUY", kMonday - 30);
+    deleted.deletedAt = 5;
+    store(s, cycleRow(3, 7, "NONE"), deleted, factRow(21, 3, "BUY", kMonday - 20));
+    service().calibrate(uuid(1), "SH600000", 40, 8.5, kMonday, std::nullopt);
+    EXPECT_EQ(holding(7)->shares, 40);
+    // The old cycle's start comes from its facts; the soft-deleted earlier buy is no start.
+    EXPECT_EQ(rebuilds, (std::vector<RebuildRequest>{{uuid(1), kSecid, kMonday - 20, kToday}}));
+}
+
 TEST_F(StockLedgerHoldings, ACalibrationTheCoreRefusesChangesNothing)
 {
     auto s = stock(7, 1);

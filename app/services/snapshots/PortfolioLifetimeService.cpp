@@ -354,13 +354,21 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
 {
     using lkx::marketdata::infrastructure::OperationCancelled;
     Outcome outcome;
-    auto funds = funds_;
-    auto stocks = stocks_;
+    // The realised figures this run learns, by group, beside the snapshots rather than in a copy
+    // of every cycle and fact.
+    std::vector<std::optional<double>> fundRealized;
+    fundRealized.reserve(funds_.size());
+    for (const auto& group : funds_)
+        fundRealized.push_back(group.realizedKnown ? std::optional(group.realized) : std::nullopt);
+    std::vector<std::optional<double>> stockRealized;
+    stockRealized.reserve(stocks_.size());
+    for (const auto& group : stocks_)
+        stockRealized.push_back(group.realized);
 
     for (const auto& fetch : exchangeFetches_) {
         if (stop.stop_requested())
             throw OperationCancelled();
-        auto& group = funds[fetch.group];
+        const auto& group = funds_[fetch.group];
         std::optional<ExchangeFundQfqPayload> payload;
         try {
             if (stockLedger_)
@@ -384,8 +392,7 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
         double sum = 0.0;
         for (const auto& [id, value] : *spreads)
             sum += value;
-        group.realizedKnown = true;
-        group.realized = sum;
+        fundRealized[fetch.group] = sum;
         outcome.exchangeAnswers.push_back({.groupKey = fetch.groupKey, .signature = fetch.signature, .value = sum});
     }
 
@@ -405,18 +412,19 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
             outcome.stockAnswers.push_back(
                 {.holdingId = entry.holdingId, .signature = entry.signature, .spreads = spreads});
         }
-        stocks[entry.group].realized = groupSpread(stocks[entry.group], spreads);
+        stockRealized[entry.group] = groupSpread(stocks_[entry.group], spreads);
     }
 
     const auto& lifetime = FundLifetimeReturnCalculator::shared();
     const auto& portfolio = PortfolioLifetimeReturnCalculator::shared();
     std::vector<LifetimePositionContribution> contributions;
     std::vector<LifetimeDetail> details;
-    for (const auto& group : funds) {
+    for (std::size_t i = 0; i < funds_.size(); ++i) {
+        const auto& group = funds_[i];
         if (group.isExchange) {
             const double dividend = lifetime.dividendFacts(group.transactions).cumulativeCashDividend;
             const auto invested = lifetime.cumulativeInvestedCost(group.cycles, group.transactions);
-            const auto realized = group.realizedKnown ? std::optional(group.realized) : std::nullopt;
+            const auto& realized = fundRealized[i];
             const auto contribution = portfolio.exchangeContribution(realized, dividend, invested);
             contributions.push_back(contribution);
             details.push_back(fundLine(group, realized, dividend, contribution.complete, contribution.investedCost));
@@ -429,7 +437,9 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
                                        summary.lifetimeComplete, contribution.investedCost));
         }
     }
-    for (const auto& group : stocks) {
+    for (std::size_t i = 0; i < stocks_.size(); ++i) {
+        const auto& group = stocks_[i];
+        const auto& realized = stockRealized[i];
         std::optional<double> invested = 0.0;
         for (const auto& cycle : group.cycles) {
             const auto facts = group.factsByCycle.find(cycle.id);
@@ -442,13 +452,13 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
             }
             *invested += *cash;
         }
-        const bool complete = group.realized.has_value() && group.historyComplete;
-        contributions.push_back(portfolio.contribution(group.realized, 0.0, invested, complete));
+        const bool complete = realized.has_value() && group.historyComplete;
+        contributions.push_back(portfolio.contribution(realized, 0.0, invested, complete));
         details.push_back({.id = group.walletId + "|" + group.secid,
                            .name = group.secid,
                            .code = group.secid,
                            .kind = std::string(LifetimeDetail::kStockKind),
-                           .realized = group.realized,
+                           .realized = realized,
                            .dividend = 0.0,
                            .complete = complete,
                            .reason = complete ? std::nullopt : std::optional(std::string(kUnprovableHistory)),

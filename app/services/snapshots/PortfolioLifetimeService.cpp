@@ -369,24 +369,14 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
         if (stop.stop_requested())
             throw OperationCancelled();
         const auto& group = funds_[fetch.group];
-        std::optional<ExchangeFundQfqPayload> payload;
-        try {
-            if (stockLedger_)
-                payload = stockLedger_->exchangeFundQfqPayload(fetch.secid, fetch.fromEpochDay, fetch.toEpochDay, stop);
-        } catch (const std::exception&) {
-            // No prices: the realised profit stays unknown and is asked again next time.
-            payload.reset();
-        }
+        // Without prices the realised profit stays unknown and is asked again next time.
+        const auto payload =
+            stockLedger_ ? stockLedger_->exchangeFundQfqPayload(fetch.secid, fetch.fromEpochDay, fetch.toEpochDay, stop)
+                         : std::nullopt;
         if (!payload)
             continue;
-        const lkx::ledger::stock::ExecutionPriceNormalizer normalize =
-            [&payload](std::int64_t day, double rawPrice) -> std::optional<double> {
-            if (!payload->normalize)
-                return std::nullopt;
-            return payload->normalize(day, rawPrice);
-        };
         const auto spreads = lkx::ledger::stock::LegacyListedFundAdapter::realizedSpreadByCycle(
-            group.cycles, group.transactions, payload->pricedDays, fetch.secid, normalize);
+            group.cycles, group.transactions, payload->pricedDays, fetch.secid, payload->normalize);
         if (!spreads)
             continue;
         double sum = 0.0;
@@ -401,14 +391,9 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
             throw OperationCancelled();
         std::optional<CycleSpreads> spreads = entry.spreads;
         if (entry.fetch) {
-            spreads.reset();
-            if (entry.query) {
-                try {
-                    spreads = entry.query->run(stop);
-                } catch (const std::exception&) {
-                    spreads.reset();
-                }
-            }
+            // A failed fetch comes back as nothing; only a cancellation is thrown.
+            if (entry.query)
+                spreads = entry.query->run(stop);
             outcome.stockAnswers.push_back(
                 {.holdingId = entry.holdingId, .signature = entry.signature, .spreads = spreads});
         }

@@ -246,14 +246,14 @@ PortfolioLifetimeService::Job PortfolioLifetimeService::prepare(const Request& r
         const std::size_t index = job.funds_.size();
         if (group.allExchange) {
             const bool sold = std::ranges::any_of(transactions, [](const auto* t) { return t->typeRaw == "SELL"; });
+            const auto cached = exchangeFundRealizedCache_.find(key);
             if (!sold) {
                 // Nothing was ever sold: nothing realised, and no prices are needed.
                 group.realizedKnown = true;
             } else if (auto signature = fundGroupSignature(cycles, transactions);
-                       exchangeFundRealizedCache_.contains(key) &&
-                       exchangeFundRealizedCache_.at(key).signature == signature) {
-                group.realizedKnown = exchangeFundRealizedCache_.at(key).known;
-                group.realized = exchangeFundRealizedCache_.at(key).value;
+                       cached != exchangeFundRealizedCache_.end() && cached->second.signature == signature) {
+                group.realizedKnown = true;
+                group.realized = cached->second.value;
             } else {
                 std::optional<std::int64_t> from;
                 std::optional<std::int64_t> to;
@@ -340,8 +340,7 @@ PortfolioLifetimeService::Job PortfolioLifetimeService::prepare(const Request& r
 PortfolioLifetimeResult PortfolioLifetimeService::finish(Outcome outcome)
 {
     for (auto& answer : outcome.exchangeAnswers)
-        exchangeFundRealizedCache_[answer.groupKey] = {
-            .signature = std::move(answer.signature), .known = true, .value = answer.value};
+        exchangeFundRealizedCache_[answer.groupKey] = {.signature = std::move(answer.signature), .value = answer.value};
     for (auto& answer : outcome.stockAnswers)
         realizedCache_[answer.holdingId] = {.signature = std::move(answer.signature),
                                             .value = std::move(answer.spreads)};

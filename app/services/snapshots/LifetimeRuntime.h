@@ -18,17 +18,15 @@ namespace larkspur::services {
 // it was let go. GUI thread only.
 class LifetimeRuntime {
   public:
-    // The stock ledger of a context, asked once per new service.
+    // The stock ledger of a context, asked once per new service. Required.
     using StockQueriesFactory = std::function<std::shared_ptr<StockLedgerQueries>(models::StoreContext& context)>;
 
     explicit LifetimeRuntime(StockQueriesFactory stockQueries) : stockQueries_(std::move(stockQueries)) {}
 
     std::shared_ptr<PortfolioLifetimeService> lifetimeService(models::StoreContext& context)
     {
-        return services_.get(&context, [&] {
-            return std::make_shared<PortfolioLifetimeService>(context,
-                                                              stockQueries_ ? stockQueries_(context) : nullptr);
-        });
+        return services_.get(
+            &context, [&] { return std::make_shared<PortfolioLifetimeService>(context, stockQueries_(context)); });
     }
 
   private:

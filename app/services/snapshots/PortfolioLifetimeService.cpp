@@ -246,14 +246,14 @@ PortfolioLifetimeService::Job PortfolioLifetimeService::prepare(const Request& r
         const std::size_t index = job.funds_.size();
         if (group.allExchange) {
             const bool sold = std::ranges::any_of(transactions, [](const auto* t) { return t->typeRaw == "SELL"; });
+            const auto cached = exchangeFundRealizedCache_.find(key);
             if (!sold) {
                 // Nothing was ever sold: nothing realised, and no prices are needed.
                 group.realizedKnown = true;
             } else if (auto signature = fundGroupSignature(cycles, transactions);
-                       exchangeFundRealizedCache_.contains(key) &&
-                       exchangeFundRealizedCache_.at(key).signature == signature) {
-                group.realizedKnown = exchangeFundRealizedCache_.at(key).known;
-                group.realized = exchangeFundRealizedCache_.at(key).value;
+                       cached != exchangeFundRealizedCache_.end() && cached->second.signature == signature) {
+                group.realizedKnown = true;
+                group.realized = cached->second.value;
             } else {
                 std::optional<std::int64_t> from;
                 std::optional<std::int64_t> to;
@@ -340,8 +340,7 @@ PortfolioLifetimeService::Job PortfolioLifetimeService::prepare(const Request& r
 PortfolioLifetimeResult PortfolioLifetimeService::finish(Outcome outcome)
 {
     for (auto& answer : outcome.exchangeAnswers)
-        exchangeFundRealizedCache_[answer.groupKey] = {
-            .signature = std::move(answer.signature), .known = true, .value = answer.value};
+        exchangeFundRealizedCache_[answer.groupKey] = {.signature = std::move(answer.signature), .value = answer.value};
     for (auto& answer : outcome.stockAnswers)
         realizedCache_[answer.holdingId] = {.signature = std::move(answer.signature),
                                             .value = std::move(answer.spreads)};
@@ -354,38 +353,35 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
 {
     using lkx::marketdata::infrastructure::OperationCancelled;
     Outcome outcome;
-    auto funds = funds_;
-    auto stocks = stocks_;
+    // The realised figures this run learns, by group, beside the snapshots rather than in a copy
+    // of every cycle and fact.
+    std::vector<std::optional<double>> fundRealized;
+    fundRealized.reserve(funds_.size());
+    for (const auto& group : funds_)
+        fundRealized.push_back(group.realizedKnown ? std::optional(group.realized) : std::nullopt);
+    std::vector<std::optional<double>> stockRealized;
+    stockRealized.reserve(stocks_.size());
+    for (const auto& group : stocks_)
+        stockRealized.push_back(group.realized);
 
     for (const auto& fetch : exchangeFetches_) {
         if (stop.stop_requested())
             throw OperationCancelled();
-        auto& group = funds[fetch.group];
-        std::optional<ExchangeFundQfqPayload> payload;
-        try {
-            if (stockLedger_)
-                payload = stockLedger_->exchangeFundQfqPayload(fetch.secid, fetch.fromEpochDay, fetch.toEpochDay, stop);
-        } catch (const std::exception&) {
-            // No prices: the realised profit stays unknown and is asked again next time.
-            payload.reset();
-        }
+        const auto& group = funds_[fetch.group];
+        // Without prices the realised profit stays unknown and is asked again next time.
+        const auto payload =
+            stockLedger_ ? stockLedger_->exchangeFundQfqPayload(fetch.secid, fetch.fromEpochDay, fetch.toEpochDay, stop)
+                         : std::nullopt;
         if (!payload)
             continue;
-        const lkx::ledger::stock::ExecutionPriceNormalizer normalize =
-            [&payload](std::int64_t day, double rawPrice) -> std::optional<double> {
-            if (!payload->normalize)
-                return std::nullopt;
-            return payload->normalize(day, rawPrice);
-        };
         const auto spreads = lkx::ledger::stock::LegacyListedFundAdapter::realizedSpreadByCycle(
-            group.cycles, group.transactions, payload->pricedDays, fetch.secid, normalize);
+            group.cycles, group.transactions, payload->pricedDays, fetch.secid, payload->normalize);
         if (!spreads)
             continue;
         double sum = 0.0;
         for (const auto& [id, value] : *spreads)
             sum += value;
-        group.realizedKnown = true;
-        group.realized = sum;
+        fundRealized[fetch.group] = sum;
         outcome.exchangeAnswers.push_back({.groupKey = fetch.groupKey, .signature = fetch.signature, .value = sum});
     }
 
@@ -394,29 +390,25 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
             throw OperationCancelled();
         std::optional<CycleSpreads> spreads = entry.spreads;
         if (entry.fetch) {
-            spreads.reset();
-            if (entry.query) {
-                try {
-                    spreads = entry.query->run(stop);
-                } catch (const std::exception&) {
-                    spreads.reset();
-                }
-            }
+            // A failed fetch comes back as nothing; only a cancellation is thrown.
+            if (entry.query)
+                spreads = entry.query->run(stop);
             outcome.stockAnswers.push_back(
                 {.holdingId = entry.holdingId, .signature = entry.signature, .spreads = spreads});
         }
-        stocks[entry.group].realized = groupSpread(stocks[entry.group], spreads);
+        stockRealized[entry.group] = groupSpread(stocks_[entry.group], spreads);
     }
 
     const auto& lifetime = FundLifetimeReturnCalculator::shared();
     const auto& portfolio = PortfolioLifetimeReturnCalculator::shared();
     std::vector<LifetimePositionContribution> contributions;
     std::vector<LifetimeDetail> details;
-    for (const auto& group : funds) {
+    for (std::size_t i = 0; i < funds_.size(); ++i) {
+        const auto& group = funds_[i];
         if (group.isExchange) {
             const double dividend = lifetime.dividendFacts(group.transactions).cumulativeCashDividend;
             const auto invested = lifetime.cumulativeInvestedCost(group.cycles, group.transactions);
-            const auto realized = group.realizedKnown ? std::optional(group.realized) : std::nullopt;
+            const auto& realized = fundRealized[i];
             const auto contribution = portfolio.exchangeContribution(realized, dividend, invested);
             contributions.push_back(contribution);
             details.push_back(fundLine(group, realized, dividend, contribution.complete, contribution.investedCost));
@@ -429,7 +421,9 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
                                        summary.lifetimeComplete, contribution.investedCost));
         }
     }
-    for (const auto& group : stocks) {
+    for (std::size_t i = 0; i < stocks_.size(); ++i) {
+        const auto& group = stocks_[i];
+        const auto& realized = stockRealized[i];
         std::optional<double> invested = 0.0;
         for (const auto& cycle : group.cycles) {
             const auto facts = group.factsByCycle.find(cycle.id);
@@ -442,13 +436,13 @@ PortfolioLifetimeService::Outcome PortfolioLifetimeService::Job::run(std::stop_t
             }
             *invested += *cash;
         }
-        const bool complete = group.realized.has_value() && group.historyComplete;
-        contributions.push_back(portfolio.contribution(group.realized, 0.0, invested, complete));
+        const bool complete = realized.has_value() && group.historyComplete;
+        contributions.push_back(portfolio.contribution(realized, 0.0, invested, complete));
         details.push_back({.id = group.walletId + "|" + group.secid,
                            .name = group.secid,
                            .code = group.secid,
                            .kind = std::string(LifetimeDetail::kStockKind),
-                           .realized = group.realized,
+                           .realized = realized,
                            .dividend = 0.0,
                            .complete = complete,
                            .reason = complete ? std::nullopt : std::optional(std::string(kUnprovableHistory)),

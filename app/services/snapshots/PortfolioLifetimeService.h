@@ -160,7 +160,6 @@ class PortfolioLifetimeService {
     };
     struct CachedExchangeRealized {
         std::string signature{};
-        bool known = true;
         double value = 0.0;
     };
 
